@@ -1,0 +1,8 @@
+#include "app/desktop_url_opener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+bool DesktopUrlOpener::open(const QString& url) {
+  return QDesktopServices::openUrl(QUrl(url));
+}
