@@ -24,6 +24,8 @@ constexpr quint64 kObserveTimePos = 1;
 constexpr quint64 kObserveEofReached = 2;
 constexpr quint64 kObserveDuration = 3;
 constexpr int kCloseTimeoutMs = 2000;
+// Within this distance of the end a halted seek may have put all the rest into the output.
+constexpr qint32 kNearEndMs = 2000;
 // libmpv's software renderer wants rows and the buffer aligned for SIMD.
 constexpr qsizetype kRenderAlignment = 64;
 // Pictures larger than this per side are not rendered (a bogus rectangle must not allocate GBs).
@@ -50,6 +52,10 @@ constexpr Option kOptions[] = {
     {"resume-playback", "no"},
     {"save-position-on-quit", "no"},
     {"keep-open", "yes"},
+    // The end of the file is the moment its last sample has been played, not the moment it was
+    // handed to the audio output (by default libmpv reports the end a buffer early, and halting
+    // there would cut the last few hundred milliseconds).
+    {"gapless-audio", "no"},
     {"idle", "yes"},
     {"pause", "yes"},
     {"vo", "libmpv"},
@@ -210,6 +216,9 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
       ++endFiles_;
       fileLoaded_ = false;
+      // An open file that libmpv ended by itself (its audio output failed while playing, say)
+      // is over: the window sees its end and halts as at the end of the media.
+      fileGone_ = loaded_;
       if (end->reason == MPV_END_FILE_REASON_ERROR) {
         endFileResult_ = end->error < 0 ? fromMpvError(end->error) : fromMpvError(MPV_ERROR_LOADING_FAILED);
       } else if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
@@ -299,9 +308,14 @@ int MpvBackend::open(const QString& fileName) {
     return fromMpvError(loadResult);
   }
   // Loaded means: the file is open and halted at its start with its position known.
-  const bool settled =
+  bool settled =
       waitUntil([&] { return endFiles_ != endsBefore || (fileLoaded_ && restarts_ != restartsBefore); },
                 kOpenTimeoutMs);
+  if (settled && endFiles_ == endsBefore && !hasSelectedTrack()) {
+    // Nothing of the file is left to play (its sound's output could not start): libmpv ends it
+    // right after its start, and that end tells why.
+    settled = waitUntil([&] { return endFiles_ != endsBefore; }, kCloseTimeoutMs);
+  }
   if (!settled || endFiles_ != endsBefore) {
     const int result =
         settled ? (endFileResult_ != kResultOk ? endFileResult_ : fromMpvError(MPV_ERROR_LOADING_FAILED))
@@ -311,8 +325,10 @@ int MpvBackend::open(const QString& fileName) {
     return result;
   }
   loaded_ = true;
+  fileGone_ = false;
   haltedAt_ = 0;
-  resumedAt_.reset();
+  playedUpTo_ = 0;
+  atEnd_ = false;
   length_.reset();
   surface_ = nullptr;
   rect_.reset();
@@ -323,6 +339,12 @@ int MpvBackend::open(const QString& fileName) {
     length_ = toMilliseconds(seconds);
   }
   learnVideo();
+  if (hasAudioTrack() && !hasAudioOutput()) {
+    // libmpv drops the sound of a file whose output cannot start and would sit at the start
+    // for ever, looking as if it played. Say so instead.
+    unload();
+    return kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED;
+  }
   return kResultOk;
 }
 
@@ -345,6 +367,30 @@ void MpvBackend::learnVideo() {
   pictureSize_ = QSize(int(width), int(height));
 }
 
+bool MpvBackend::hasAudioTrack() const {
+  int64_t count = 0;
+  mpv_get_property(handle_.get(), "track-list/count", MPV_FORMAT_INT64, &count);
+  for (int64_t i = 0; i < count; ++i) {
+    const QByteArray name = "track-list/" + QByteArray::number(i) + "/type";
+    const MpvString type(mpv_get_property_string(handle_.get(), name.constData()));
+    if (type != nullptr && std::strcmp(type.get(), "audio") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MpvBackend::hasSelectedTrack() const {
+  int64_t id = 0;
+  return mpv_get_property(handle_.get(), "current-tracks/audio/id", MPV_FORMAT_INT64, &id) >= 0 ||
+         mpv_get_property(handle_.get(), "current-tracks/video/id", MPV_FORMAT_INT64, &id) >= 0;
+}
+
+bool MpvBackend::hasAudioOutput() const {
+  const MpvString output(mpv_get_property_string(handle_.get(), "current-ao"));
+  return output != nullptr && output.get()[0] != '\0';
+}
+
 int MpvBackend::unload() {
   clearSurface();
   surface_ = nullptr;
@@ -355,8 +401,10 @@ int MpvBackend::unload() {
     return kResultOk;
   }
   loaded_ = false;
+  fileGone_ = false;
   haltedAt_.reset();
-  resumedAt_.reset();
+  playedUpTo_ = 0;
+  atEnd_ = false;
   length_.reset();
   expectedPath_.clear();
   const char* command[] = {"stop", nullptr};
@@ -387,6 +435,21 @@ int MpvBackend::seekTo(qint32 ms) {
   if (paused != kResultOk) {
     return paused;
   }
+  const int result = runSeek(ms);
+  if (result != kResultOk) {
+    return result;
+  }
+  refreshClock();
+  // Halted after a seek, libmpv's clock can lag the target by the audio output's buffer, and
+  // near the end libmpv may already flag the end of the data (all of it sits in the output's
+  // buffer, unplayed): neither is where the media stands. The target is.
+  const MediaQuery end = length();
+  haltedAt_ = end.result == kResultOk ? std::min(ms, end.value) : ms;
+  atEnd_ = false;
+  return kResultOk;
+}
+
+int MpvBackend::runSeek(qint32 ms) {
   const quint64 restartsBefore = restarts_;
   const QByteArray target = QByteArray::number(ms / 1000.0, 'f', 3);
   const char* command[] = {"seek", target.constData(), "absolute+exact", nullptr};
@@ -398,28 +461,53 @@ int MpvBackend::seekTo(qint32 ms) {
   if (!waitUntil([&] { return restarts_ != restartsBefore || !fileLoaded_; }, kCommandTimeoutMs)) {
     return kErrorTimeout;
   }
-  refreshClock();
-  // Halted after a seek, libmpv's clock can lag the target by the audio output's buffer until
-  // playing resumes; the target is where the media stands.
-  const MediaQuery end = length();
-  haltedAt_ = end.result == kResultOk ? std::min(ms, end.value) : ms;
-  resumedAt_.reset();
   return kResultOk;
+}
+
+bool MpvBackend::reachedEnd() {
+  if (fileGone_) {
+    atEnd_ = true;
+  }
+  if (atEnd_ || !eofReached_) {
+    return atEnd_;
+  }
+  // The end of the data is flagged once the output has played its last sample; with keep-open
+  // libmpv then pauses itself. A flag left from a halted seek near the end is not the end until
+  // libmpv has paused on it. Read only in the last moments of a file, so it costs nothing on the
+  // ordinary tick.
+  int paused = 0;
+  if (mpv_get_property(handle_.get(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused != 0) {
+    atEnd_ = true;
+  }
+  return atEnd_;
 }
 
 int MpvBackend::halt() {
   if (!loaded_) {
     return kResultNoDevice;
   }
+  if (haltedAt_) {
+    return setPaused(true);
+  }
+  // Asked before our own pause, which would hide libmpv's pause at the end.
+  const bool ended = reachedEnd();
   const int result = setPaused(true);
-  if (result == kResultOk && !haltedAt_) {
+  if (result != kResultOk) {
+    return result;
+  }
+  if (ended) {
+    haltedAt_ = length().value;
+  } else if (!reportedSinceResume_) {
+    // Halted again before anyone asked where it stood (a play and a pause in one handler):
+    // it stands where it resumed, whatever libmpv's clock made of the last few milliseconds.
+    haltedAt_ = playedUpTo_;
+  } else {
     refreshClock();
     const MediaQuery where = clockPosition();
     if (where.result == kResultOk) {
       haltedAt_ = where.value;
     }
   }
-  resumedAt_.reset();
   return result;
 }
 
@@ -434,8 +522,24 @@ int MpvBackend::play(std::optional<qint32> from) {
     }
   }
   const int result = setPaused(false);
-  if (result == kResultOk) {
-    resumedAt_ = std::exchange(haltedAt_, std::nullopt);
+  if (result != kResultOk || !haltedAt_) {
+    return result;
+  }
+  const qint32 resumeAt = *std::exchange(haltedAt_, std::nullopt);
+  playedUpTo_ = resumeAt;
+  reportedSinceResume_ = false;
+  atEnd_ = false;
+  // After a halted seek close to the end, libmpv has put the rest of the file into the output's
+  // buffer without starting the output and flagged the end: resumed like that it would pause at
+  // once and the rest would never be heard. Seeking again while playing refills and starts the
+  // output.
+  const qint32 end = length().value;
+  if (end - resumeAt < kNearEndMs) {
+    refreshClock();  // the flag may have come after the seek's own read
+  }
+  if (eofReached_ && resumeAt < end) {
+    runSeek(resumeAt);
+    refreshClock();
   }
   return result;
 }
@@ -484,12 +588,12 @@ MediaQuery MpvBackend::position() {
   // callback queues whenever libmpv has news. Draining here would not pay: with nothing queued,
   // mpv_wait_event(…, 0) still enters a timed wait on a condition variable, a futex sleep of
   // about 50 µs (the timer slack) on every call.
-  // At the end the position is the length exactly: the last frame's time may fall short of it.
-  if (eofReached_) {
-    return length();
-  }
   if (haltedAt_) {
     return {kResultOk, *haltedAt_};
+  }
+  // At the end the position is the length exactly: the last frame's time may fall short of it.
+  if (reachedEnd()) {
+    return length();
   }
   return clockPosition();
 }
@@ -513,16 +617,21 @@ MediaQuery MpvBackend::clockPosition() {
   if (!timePos_) {
     return {fromMpvError(MPV_ERROR_PROPERTY_UNAVAILABLE), 0};
   }
+  qint32 ms = toMilliseconds(*timePos_);
+  // Only the end itself reports the length: a clock that rounds up to it a moment early must
+  // not end playback before the last sample was heard.
   const MediaQuery end = length();
-  const qint32 ms = toMilliseconds(*timePos_);
-  const qint32 clamped = end.result == kResultOk ? std::min(ms, end.value) : ms;
-  if (resumedAt_) {
-    if (clamped < *resumedAt_) {
-      return {kResultOk, *resumedAt_};
-    }
-    resumedAt_.reset();  // the clock has caught up; from now on it is right
+  if (end.result == kResultOk) {
+    ms = std::min(ms, std::max(end.value - 1, 0));
   }
-  return {kResultOk, clamped};
+  // libmpv's clock is the time of the last sample handed to the output minus the output's
+  // delay, and the delay is estimated afresh whenever the output starts (after a pause or a
+  // halted seek): for the first moments it counts the whole buffer as unplayed and the clock
+  // runs up to a buffer behind the place playing resumed from. Playing never goes backwards.
+  ms = std::max(ms, playedUpTo_);
+  playedUpTo_ = ms;
+  reportedSinceResume_ = true;
+  return {kResultOk, ms};
 }
 
 int MpvBackend::setTimeFormat(int format) {
@@ -622,11 +731,21 @@ void MpvBackend::renderFrame() {
 
 // --- volume ---
 
+// libmpv's `volume` property is cubic in amplitude: the gain applied to the samples is
+// (volume / 100)³. The output level is linear in amplitude, so it goes through the cube root.
+double MpvBackend::volumePropertyFor(double percent) {
+  return 100.0 * std::cbrt(std::clamp(percent, 0.0, 100.0) / 100.0);
+}
+
+double MpvBackend::percentForVolumeProperty(double volume) {
+  return 100.0 * std::pow(std::max(volume, 0.0) / 100.0, 3.0);
+}
+
 bool MpvBackend::setOutputVolume(double percent) {
   if (!handle_) {
     return false;
   }
-  double volume = std::clamp(percent, 0.0, 100.0);
+  double volume = volumePropertyFor(percent);
   return mpv_set_property(handle_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) >= 0;
 }
 
@@ -635,7 +754,7 @@ double MpvBackend::outputVolume() const {
   if (!handle_ || mpv_get_property(handle_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) {
     return 0;
   }
-  return volume;
+  return percentForVolumeProperty(volume);
 }
 
 // --- texts ---

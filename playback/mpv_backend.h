@@ -61,10 +61,14 @@ class MpvBackend : public MediaBackend {
   int setVideoRect(const QRect& rect) override;
   QString errorText(int code) const override;
 
-  // The engine's output level in per cent (0..100, linear). It applies to what plays now and to
-  // every file opened later. Returns false when libmpv refuses the value.
+  // The engine's output level in per cent of the source's amplitude (0..100, linear: 50 is
+  // -6 dB). It applies to what plays now and to every file opened later. Returns false when
+  // libmpv refuses the value.
   bool setOutputVolume(double percent);
   double outputVolume() const;
+  // libmpv's `volume` property for a linear level in per cent, and back.
+  static double volumePropertyFor(double percent);
+  static double percentForVolumeProperty(double volume);
 
   // True when libmpv started; otherwise every operation fails with kErrorEngine.
   bool isValid() const { return handle_ != nullptr; }
@@ -84,14 +88,24 @@ class MpvBackend : public MediaBackend {
 
   int setPaused(bool paused);
   int seekTo(qint32 ms);
+  // Issues an exact seek and waits until libmpv has carried it out.
+  int runSeek(qint32 ms);
   int halt();
+  // True once playback has really reached the end: every sample played and libmpv halted there.
+  bool reachedEnd();
   // Reads the clock and the end flag from libmpv itself. Commands use it; queries do not, since
   // every synchronous read stops libmpv's core thread.
   void refreshClock();
-  // The position by the last clock value libmpv reported, rounded and clamped to the length.
+  // The position while playing, by the last clock value libmpv reported, rounded, never the
+  // length and never behind a place already reported.
   MediaQuery clockPosition();
   int unload();
   void learnVideo();
+  // The loaded file has a sound track, and an audio output is running to play it.
+  bool hasAudioTrack() const;
+  // A sound or picture track of the loaded file is playing.
+  bool hasSelectedTrack() const;
+  bool hasAudioOutput() const;
   QRect targetRect() const;
   void renderFrame();
   void clearSurface();
@@ -120,12 +134,17 @@ class MpvBackend : public MediaBackend {
   std::optional<double> duration_;  // seconds
 
   bool loaded_ = false;
-  // Where the media stands while it is halted by a command (libmpv's own clock is not exact then).
+  // Where the media stands while it is halted by a command (libmpv's own clock is not exact
+  // then); empty while it plays.
   std::optional<qint32> haltedAt_;
-  // Where the last play resumed. After a halted seek libmpv's clock lags the target by the audio
-  // output's buffer and stays behind it for the first moments of playing: until the clock has
-  // passed this place, the media is here.
-  std::optional<qint32> resumedAt_;
+  // While playing: the furthest place reported since playing resumed (the position's floor).
+  qint32 playedUpTo_ = 0;
+  // A position was reported since playing last resumed.
+  bool reportedSinceResume_ = true;
+  // Playback reached the end of the media; cleared by a seek or a play.
+  bool atEnd_ = false;
+  // libmpv ended the open file by itself.
+  bool fileGone_ = false;
   std::optional<qint32> length_;  // asked once per file
   bool hasVideo_ = false;
   QSize pictureSize_;

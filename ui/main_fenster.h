@@ -141,6 +141,9 @@ class TMainFenster : public SkinForm {
   int VolumePercent() const;
   int ProgressPercent() const;
   void CommitStartEdit();
+  // The two halves of TimerTimer's return to the stopped state (around Player.Stop).
+  void ShowStoppedDisplays();
+  void ShowStoppedState();
   void SkipBy(qint32 delta);
   // The open sequence of every open path; `modeSteps` runs between enabling the controls and
   // copying the length (the command-line path has none).

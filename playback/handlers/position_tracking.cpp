@@ -18,23 +18,37 @@ void TMainFenster::TimerTimer() {
   if (Stern->active()) {
     Stern->setMaxSpeed(static_cast<quint8>(2 * ProgressPercent()));
   }
-  // A tick that finds no open device (a failed open while media was playing) switches the
-  // timer off before the length query raises, so the error is shown once, not every 10 ms.
   if (!Player.isOpen()) {
-    Timer->stop();
+    // A failed open while media was playing left the timer on with no device: the window goes
+    // back to the stopped state as at the end of the media, and the length query below then
+    // raises "Kein MCI-Gerät geöffnet" once, with the timer already off.
+    ShowStoppedDisplays();
+    ShowStoppedState();
+    Player.length();
   }
   if (Player.position() == Player.length()) {
-    Slider1->setPosition(0);
-    Progress->setPosition(0);
-    Progress->setCaption(QStringLiteral("0:0"));
-    ByteProg->setCaption(QStringLiteral("0"));
-    UpdateVolLevHint();
+    ShowStoppedDisplays();
     Player.stop();
-    Stern->setActive(false);
-    Tamblo->show();
-    ShowAndHide(Play, Play_on);
-    Timer->stop();
+    ShowStoppedState();
   }
+}
+
+// The displays of the stopped state: position, bar, time text, label and hint at zero.
+void TMainFenster::ShowStoppedDisplays() {
+  Slider1->setPosition(0);
+  Progress->setPosition(0);
+  Progress->setCaption(QStringLiteral("0:0"));
+  ByteProg->setCaption(QStringLiteral("0"));
+  UpdateVolLevHint();
+}
+
+// The rest of the return to the stopped state: the starfield halts but stays visible, the logo
+// shows, Play replaces Play_on, the timer stops.
+void TMainFenster::ShowStoppedState() {
+  Stern->setActive(false);
+  Tamblo->show();
+  ShowAndHide(Play, Play_on);
+  Timer->stop();
 }
 
 QString TMainFenster::FormatPlayTime() {

@@ -256,15 +256,16 @@ TEST_F(MpvBackendTest, AudioGivesNoFrames) {
 }
 
 TEST_F(MpvBackendTest, OutputVolumeAppliesNowAndToLaterFiles) {
+  // libmpv keeps its volume as a float.
   EXPECT_TRUE(backend->setOutputVolume(30));
-  EXPECT_DOUBLE_EQ(backend->outputVolume(), 30);
+  EXPECT_NEAR(backend->outputVolume(), 30, 1e-4);
   openFile(writeToneWav(dir.path(), "a.wav", 1.0));
   device->play();
   EXPECT_TRUE(backend->setOutputVolume(55));
   openFile(writeToneWav(dir.path(), "b.wav", 1.0));
-  EXPECT_DOUBLE_EQ(backend->outputVolume(), 55);
+  EXPECT_NEAR(backend->outputVolume(), 55, 1e-4);
   EXPECT_TRUE(backend->setOutputVolume(140));
-  EXPECT_DOUBLE_EQ(backend->outputVolume(), 100);
+  EXPECT_NEAR(backend->outputVolume(), 100, 1e-4);
 }
 
 TEST_F(MpvBackendTest, UnknownCodeHasTheUnknownText) {

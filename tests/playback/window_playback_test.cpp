@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -12,8 +13,7 @@
 #include "playback/media_device_error.h"
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
-#include "tests/support/recording_error_box.h"
-#include "tests/support/window_fixture.h"
+#include "tests/support/real_playback_window.h"
 #include "ui/skin.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
@@ -23,65 +23,8 @@
 
 namespace {
 
-constexpr int kBoundMs = 10000;  // bounds the waits below; a healthy run needs a fraction
 constexpr double kSeconds = 3.0;
 constexpr qint32 kLengthMs = 3000;
-
-// Runs the event loop (the position timer, libmpv's queued events) until `done` holds.
-bool runUntil(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(kBoundMs);
-  while (!done()) {
-    if (deadline.hasExpired()) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
-
-void runFor(int ms) {
-  const QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-}
-
-// The real window class with the real libmpv backend; the dialog is scripted and errors are
-// recorded. The window is never shown.
-class RealPlaybackWindow {
- public:
-  RealPlaybackWindow() {
-    auto fakeDialog = std::make_unique<ScriptedFileDialog>();
-    dialog = fakeDialog.get();
-    MainFensterServices services;
-    services.mediaBackend = std::make_unique<MpvBackend>();
-    services.fileDialog = std::move(fakeDialog);
-    services.urlOpener = std::make_unique<RecordingUrlOpener>();
-    auto box = std::make_unique<RecordingErrorBox>();
-    errors = box.get();
-    Application::instance()->setErrorBox(std::move(box));
-    window = std::make_unique<TMainFenster>(Skin::load(), std::move(services));
-    window->quitApplication = [] {};
-  }
-  ~RealPlaybackWindow() {
-    window.reset();
-    Application::instance()->setErrorBox(std::make_unique<MessageErrorBox>());
-  }
-
-  TMainFenster& w() { return *window; }
-  void run(const std::function<void()>& handler) { Application::instance()->runHandler(handler); }
-  void openViaDialog(const QString& file) {
-    dialog->answers.push_back(OpenDialogChoice{file, 1});
-    run([this] { window->OpenClick(); });
-  }
-  qint32 shownPosition() { return window->ByteProg->caption().toInt(); }
-
-  ScriptedFileDialog* dialog = nullptr;
-  RecordingErrorBox* errors = nullptr;
-  std::unique_ptr<TMainFenster> window;
-};
 
 class WindowPlayback : public ::testing::Test {
  protected:
@@ -239,4 +182,78 @@ TEST_F(WindowPlayback, AFailedOpenLeavesTheWindowUsable) {
   r.run([&] { w.StopClick(); });
   EXPECT_EQ(r.errors->messages.size(), 2);
   EXPECT_TRUE(shown(w.Play));
+}
+
+// Near the end a halted seek stands at its target, not at the length: the skip and the slider
+// work up to the last moments, and only playing through to the end reports the length.
+TEST_F(WindowPlayback, SeeksNearTheEndStandAtTheirTarget) {
+  RealPlaybackWindow r;
+  TMainFenster& w = r.w();
+  r.openViaDialog(writeToneWav(dir.path(), QStringLiteral("kurz.wav"), 1.0));
+  ASSERT_TRUE(r.errors->messages.isEmpty()) << r.errorLines();
+  const auto forward = [&] { r.run([&] { w.WeiterMouseDown(Qt::LeftButton, Qt::NoModifier, 0, 0); }); };
+  const auto back = [&] { r.run([&] { w.ZuruckMouseDown(Qt::LeftButton, Qt::NoModifier, 0, 0); }); };
+  const auto slide = [&](qint32 to) {
+    w.Slider1->setPosition(to);
+    r.run([&] { w.Slider1Changed(); });
+  };
+
+  r.run([&] { w.PauseClick(); });
+  slide(800);
+  forward();
+  EXPECT_EQ(w.Player.position(), 900);
+  EXPECT_EQ(r.shownPosition(), 900);
+  runFor(200);
+  EXPECT_EQ(w.Player.position(), 900) << "a halted seek near the end moved by itself";
+
+  // Resumed there, it plays the last 100 ms and ends; it does not start again from 0.
+  r.run([&] { w.Pause_onClick(); });
+  qint32 lowest = w.Player.position();
+  ASSERT_TRUE(runUntil([&] {
+    lowest = std::min(lowest, w.Player.position());
+    return !w.Timer->isActive();
+  })) << "the end was never noticed";
+  EXPECT_EQ(lowest, 900) << "resumed from elsewhere than the skip's target";
+  EXPECT_EQ(w.Player.position(), 1000);
+
+  // From the end, each Zuruck goes back another 100.
+  back();
+  EXPECT_EQ(w.Player.position(), 900);
+  back();
+  EXPECT_EQ(w.Player.position(), 800);
+
+  // A drag into the last 200 ms while playing plays on from there.
+  r.run([&] { w.Pause_onClick(); });
+  slide(850);
+  EXPECT_TRUE(w.Timer->isActive());
+  runFor(30);
+  EXPECT_TRUE(w.Timer->isActive()) << "the drag ended playback at once";
+  EXPECT_TRUE(shown(w.Play_on));
+  ASSERT_TRUE(runUntil([&] { return !w.Timer->isActive(); }));
+  EXPECT_TRUE(r.errors->messages.isEmpty()) << r.errorLines();
+}
+
+// While playing, the position never goes backwards, also across pauses and resumes.
+TEST_F(WindowPlayback, ThePositionNeverGoesBackWhilePlaying) {
+  RealPlaybackWindow r;
+  TMainFenster& w = r.w();
+  r.openViaDialog(wav);
+  qint32 last = 0;
+  bool backwards = false;
+  const auto watch = [&] {
+    const qint32 p = w.Player.position();
+    backwards = backwards || p < last;
+    last = p;
+  };
+  for (int round = 0; round < 5; ++round) {
+    runFor(150 + 37 * round, watch);
+    r.run([&] { w.PauseClick(); });
+    watch();
+    runFor(50, watch);
+    r.run([&] { w.Pause_onClick(); });
+    watch();
+  }
+  EXPECT_FALSE(backwards);
+  EXPECT_GT(last, 750);
+  r.run([&] { w.StopClick(); });
 }

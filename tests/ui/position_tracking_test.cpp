@@ -158,8 +158,9 @@ TEST(TimerTimer, PlayAfterTheEndStartsFromTheBeginning) {
 }
 
 // A failed open while media plays leaves the timer running with no device: the next tick
-// switches the timer off and reports the missing device once, not every 10 ms.
-TEST(TimerTimer, ATickWithoutAnOpenDeviceSwitchesTheTimerOffAndReportsOnce) {
+// returns the window to the stopped state as the end of the media does and reports the
+// missing device once, not every 10 ms.
+TEST(TimerTimer, ATickWithoutAnOpenDeviceStopsTheWindowAndReportsOnce) {
   WindowFixture f;
   openPlaying(f, 100000, kAudio);
   f.backend->positionMs = 3000;
@@ -172,8 +173,14 @@ TEST(TimerTimer, ATickWithoutAnOpenDeviceSwitchesTheTimerOffAndReportsOnce) {
   ASSERT_TRUE(processEventsUntil([&] { return f.errors->messages.size() >= 2; }, 2000));
   EXPECT_EQ(f.errors->messages.value(1), noDevice);
   EXPECT_FALSE(f.w().Timer->isActive());
-  // The tick still wrote the position (0 without a device) before the length query raised.
+  EXPECT_TRUE(shown(f.w().Play));
+  EXPECT_FALSE(shown(f.w().Play_on));
+  EXPECT_FALSE(f.w().Stern->active());
+  EXPECT_TRUE(shown(f.w().Stern));  // halted, not hidden
+  EXPECT_TRUE(shown(f.w().Tamblo));
   EXPECT_EQ(f.w().ByteProg->caption(), QStringLiteral("0"));
+  EXPECT_EQ(f.w().Progress->caption(), QStringLiteral("0:0"));
+  EXPECT_EQ(f.w().Slider1->position(), 0);
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < 100) {
