@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kWavHeaderBytes = 44;
-constexpr double kToneAmplitude = 0.3 * 32767;
+constexpr double kToneAmplitude = 0.3;
 
 QString writeBytes(const QString& dir, const QString& name, const QByteArray& bytes) {
   const QString path = QDir(dir).absoluteFilePath(name);
@@ -34,9 +34,13 @@ void appendLe32(QByteArray& out, quint32 value) {
   out.append(reinterpret_cast<const char*>(&le), sizeof le);
 }
 
-QByteArray toneWav(double seconds, int sampleRate, double freq) {
-  const auto samples = static_cast<quint32>(std::llround(seconds * sampleRate));
-  const quint32 dataBytes = samples * 2;
+QByteArray toneSequenceWav(const std::vector<ToneSegment>& segments, int sampleRate, int channels) {
+  quint32 frames = 0;
+  for (const ToneSegment& segment : segments) {
+    frames += static_cast<quint32>(std::llround(segment.seconds * sampleRate));
+  }
+  const quint32 blockAlign = 2 * static_cast<quint32>(channels);
+  const quint32 dataBytes = frames * blockAlign;
   QByteArray out;
   out.reserve(kWavHeaderBytes + static_cast<qsizetype>(dataBytes));
   out.append("RIFF");
@@ -44,24 +48,39 @@ QByteArray toneWav(double seconds, int sampleRate, double freq) {
   out.append("WAVEfmt ");
   appendLe32(out, 16);  // size of the fmt chunk
   appendLe16(out, 1);   // PCM
-  appendLe16(out, 1);   // mono
+  appendLe16(out, static_cast<quint16>(channels));
   appendLe32(out, static_cast<quint32>(sampleRate));
-  appendLe32(out, static_cast<quint32>(sampleRate) * 2);  // bytes per second
-  appendLe16(out, 2);                                     // block align
-  appendLe16(out, 16);                                    // bits per sample
+  appendLe32(out, static_cast<quint32>(sampleRate) * blockAlign);  // bytes per second
+  appendLe16(out, static_cast<quint16>(blockAlign));
+  appendLe16(out, 16);  // bits per sample
   out.append("data");
   appendLe32(out, dataBytes);
-  for (quint32 i = 0; i < samples; ++i) {
-    const double value = kToneAmplitude * std::sin(2 * std::numbers::pi * freq * i / sampleRate);
-    appendLe16(out, static_cast<quint16>(static_cast<qint16>(std::lround(value))));
+  for (const ToneSegment& segment : segments) {
+    const auto count = static_cast<quint32>(std::llround(segment.seconds * sampleRate));
+    for (quint32 i = 0; i < count; ++i) {
+      const double value =
+          segment.amplitude * 32767 * std::sin(2 * std::numbers::pi * segment.frequency * i / sampleRate);
+      for (int c = 0; c < channels; ++c) {
+        appendLe16(out, static_cast<quint16>(static_cast<qint16>(std::lround(value))));
+      }
+    }
   }
   return out;
+}
+
+QByteArray toneWav(double seconds, int sampleRate, double freq) {
+  return toneSequenceWav({{freq, seconds, kToneAmplitude}}, sampleRate, 1);
 }
 
 }  // namespace
 
 QString writeToneWav(const QString& dir, const QString& name, double seconds, int sampleRate, double freq) {
   return writeBytes(dir, name, toneWav(seconds, sampleRate, freq));
+}
+
+QString writeToneSequenceWav(const QString& dir, const QString& name,
+                             const std::vector<ToneSegment>& segments, int sampleRate) {
+  return writeBytes(dir, name, toneSequenceWav(segments, sampleRate, 2));
 }
 
 QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w, int h, int fps) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 // Media files generated for the tests and benchmarks. Each writer creates `dir/name` (the
 // directory must exist), overwrites an existing file and returns the full path.
@@ -9,6 +10,19 @@
 // A mono 16-bit PCM WAV with a sine tone.
 QString writeToneWav(const QString& dir, const QString& name, double seconds, int sampleRate = 44100,
                      double freq = 440);
+
+// One part of a tone sequence: a sine of `frequency` Hz for `seconds`, peak `amplitude` (full
+// scale 1.0).
+struct ToneSegment {
+  double frequency;
+  double seconds;
+  double amplitude = 0.3;
+};
+
+// A stereo 16-bit PCM WAV that plays the segments one after the other, the same on both
+// channels (no up-mix between the file and the sound server can change its level).
+QString writeToneSequenceWav(const QString& dir, const QString& name,
+                             const std::vector<ToneSegment>& segments, int sampleRate = 44100);
 
 // A raw YUV 4:2:0 video (YUV4MPEG2): a background that changes colour from frame to frame and a
 // white bar that moves to the right.

@@ -1,0 +1,268 @@
+// What the user hears: the real window with the real engine playing to a private PulseAudio
+// server, whose null sink the test records and measures.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "playback/mpv_backend.h"
+#include "tests/support/media_files.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/real_playback_window.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/sound_analysis.h"
+#include "widgets/bitmap_slider.h"
+#include "widgets/picture_button.h"
+#include "widgets/skin_label.h"
+
+namespace {
+
+constexpr double kToneAmplitude = 0.3;  // the generated files' peak level
+constexpr double kSilence = 0.002;      // RMS below this counts as silence (-54 dBFS)
+constexpr double kWindowSeconds = 0.005;
+
+class HeardOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    server = std::make_unique<PulseServer>();
+    ASSERT_TRUE(server->running()) << server->startError().toStdString();
+    server->useInThisProcess();
+    qputenv("QUORVI_AUDIO_OUTPUT", "pulse");
+    recorder = std::make_unique<SinkRecorder>(*server);
+    ASSERT_TRUE(recorder->start()) << "nothing came from the sink's monitor";
+    player = std::make_unique<RealPlaybackWindow>();
+  }
+
+  void TearDown() override {
+    player.reset();
+    recorder.reset();
+    server.reset();
+    qputenv("QUORVI_AUDIO_OUTPUT", "null");
+  }
+
+  TMainFenster& w() { return player->w(); }
+  // Runs the event loop while recording.
+  bool runUntil(const std::function<bool()>& done, int boundMs = 10000) {
+    return ::runUntil(done, boundMs, [this] { recorder->poll(); });
+  }
+  void runFor(int ms) {
+    ::runFor(ms, [this] { recorder->poll(); });
+  }
+  void open(const QString& file) {
+    player->openViaDialog(file);
+    ASSERT_TRUE(player->errors->messages.isEmpty()) << player->errorLines();
+  }
+  qint64 samplesOf(double seconds) const { return qint64(seconds * recorder->sampleRate()); }
+  bool soundAt(qint64 sample) const {
+    return rmsOf(recorder->samples(), sample, samplesOf(kWindowSeconds)) > kSilence;
+  }
+  // The first sample at or after `time` in a stretch of sound, or -1.
+  qint64 firstSoundAfter(double time) const {
+    const qint64 window = samplesOf(kWindowSeconds);
+    for (qint64 i = recorder->sampleAt(time); i + window <= qint64(recorder->samples().size()); i += window) {
+      if (soundAt(i)) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  // The frequency of the first `seconds` of sound heard after `time`, among `candidates`.
+  double firstFrequencyAfter(double time, std::initializer_list<double> candidates, double seconds = 0.02) {
+    const qint64 start = firstSoundAfter(time);
+    if (start < 0) {
+      return 0;
+    }
+    return strongestOf(recorder->samples(), start, samplesOf(seconds), recorder->sampleRate(), candidates);
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<PulseServer> server;
+  std::unique_ptr<SinkRecorder> recorder;
+  std::unique_ptr<RealPlaybackWindow> player;
+};
+
+// One frequency per second of the seek test file.
+constexpr double kSecondTones[] = {300, 500, 700, 900, 1100, 1300};
+
+QString writeSecondsFile(const QString& dir) {
+  std::vector<ToneSegment> segments;
+  for (const double f : kSecondTones) {
+    segments.push_back({f, 1.0});
+  }
+  return writeToneSequenceWav(dir, QStringLiteral("sekunden.wav"), segments);
+}
+
+}  // namespace
+
+// The volume slider sets the output level linearly in amplitude: v × 512 / 65535 of the
+// source, so 64 ("Volume: 50%") is -6 dB and 1 is -42 dB; 0 is silence.
+TEST_F(HeardOutput, TheVolumeSliderSetsTheHeardLevel) {
+  constexpr double kTone = 1000;
+  open(writeToneSequenceWav(dir.path(), QStringLiteral("ton.wav"), {{kTone, 10.0, kToneAmplitude}}));
+  for (const int v : {127, 64, 16, 1, 0}) {
+    w().Slider2->setPosition(v);
+    player->run([&] { w().Slider2Changed(); });
+    // What the output had buffered still plays at the old level; measure after it.
+    const double changed = monotonicSeconds();
+    runFor(600);
+    const qint64 from = recorder->sampleAt(changed + 0.3);
+    const double heard =
+        toneAmplitude(recorder->samples(), from, samplesOf(0.25), kTone, recorder->sampleRate());
+    const double expected = kToneAmplitude * v * 512 / 65535.0;
+    if (v == 0) {
+      EXPECT_LT(rmsOf(recorder->samples(), from, samplesOf(0.25)), 1e-4) << "slider at 0 must be silent";
+      std::printf("slider %3d: silence (RMS %.2g)\n", v, rmsOf(recorder->samples(), from, samplesOf(0.25)));
+    } else {
+      const double db = decibels(heard / kToneAmplitude);
+      std::printf("slider %3d: heard %.2f dB, level %.2f dB\n", v, db, decibels(expected / kToneAmplitude));
+      EXPECT_NEAR(db, decibels(expected / kToneAmplitude), 0.5) << "slider at " << v;
+    }
+  }
+}
+
+// Every sample of the file is heard, its last 100 ms (a marker tone) included, before the
+// window shows the stopped state.
+TEST_F(HeardOutput, TheEndIsHeardBeforeTheWindowStops) {
+  constexpr double kMarker = 1500;
+  open(writeToneSequenceWav(dir.path(), QStringLiteral("ende.wav"), {{440, 1.4}, {kMarker, 0.1}}));
+  double stopped = 0;
+  ASSERT_TRUE(runUntil([&] { return !w().Play->isHidden(); })) << "the end was never noticed";
+  stopped = monotonicSeconds();
+  runFor(300);
+
+  const qint64 window = samplesOf(kWindowSeconds);
+  qint64 markerFrom = -1;
+  qint64 markerTo = -1;
+  for (qint64 i = 0; i + window <= qint64(recorder->samples().size()); i += window) {
+    if (toneAmplitude(recorder->samples(), i, window, kMarker, recorder->sampleRate()) > kToneAmplitude / 2) {
+      markerFrom = markerFrom < 0 ? i : markerFrom;
+      markerTo = i + window;
+    }
+  }
+  ASSERT_GE(markerFrom, 0) << "the marker at the end was never heard";
+  EXPECT_GE(markerTo - markerFrom, samplesOf(0.09)) << "the marker was cut short";
+  const double gap = stopped - recorder->timeOfSample(markerTo);
+  std::printf("last sample heard -> stopped pictures: %+.1f ms\n", gap * 1000);
+  // The recorder stamps a sample when it arrives, up to its capture latency after it played.
+  EXPECT_GT(gap, -0.02) << "the window stopped before the end was heard";
+  EXPECT_LT(gap, 0.3) << "the window noticed the end late";
+  EXPECT_EQ(w().Player.position(), w().Player.length());
+}
+
+// Pause silences the output at once; resume goes on from the paused place.
+TEST_F(HeardOutput, PauseSilencesAndResumeGoesOnFromThePausedPlace) {
+  open(writeSecondsFile(dir.path()));
+  // Pause in the middle of a second, so the resumed sound has that second's tone.
+  ASSERT_TRUE(runUntil([&] {
+    const qint32 p = w().Player.position();
+    return p > 1300 && p % 1000 > 300 && p % 1000 < 700;
+  }));
+  const double paused = monotonicSeconds();
+  player->run([&] { w().PauseClick(); });
+  const qint32 pausedAt = w().Player.position();
+  runFor(400);
+  const double resumed = monotonicSeconds();
+  player->run([&] { w().Pause_onClick(); });
+  runFor(300);
+
+  // Silence came within 50 ms of the click and lasted until the resume.
+  const qint64 window = samplesOf(kWindowSeconds);
+  qint64 silentFrom = recorder->sampleAt(paused);
+  while (soundAt(silentFrom) && silentFrom < recorder->sampleAt(resumed)) {
+    silentFrom += window;
+  }
+  const double silentAfter = recorder->timeOfSample(silentFrom) - paused;
+  std::printf("pause click -> silence: %.1f ms\n", silentAfter * 1000);
+  EXPECT_LT(rmsOf(recorder->samples(), silentFrom, samplesOf(0.3)), kSilence) << "sound during the pause";
+  EXPECT_LT(silentAfter, 0.05);
+  EXPECT_EQ(firstFrequencyAfter(resumed, {300, 500, 700, 900, 1100, 1300}), kSecondTones[pausedAt / 1000]);
+}
+
+// After a seek, the first sound heard is the target's: slider drags in each state, and skips
+// across a second's boundary.
+TEST_F(HeardOutput, SeeksPlayFromTheirTarget) {
+  open(writeSecondsFile(dir.path()));
+  ASSERT_TRUE(runUntil([&] { return w().Player.position() > 300; }));
+  const auto slide = [&](qint32 to) {
+    w().Slider1->setPosition(to);
+    player->run([&] { w().Slider1Changed(); });
+  };
+  const auto resume = [&] { player->run([&] { w().Pause_onClick(); }); };
+  const auto pause = [&] { player->run([&] { w().PauseClick(); }); };
+  const auto stop = [&] { player->run([&] { w().StopClick(); }); };
+  const auto back = [&] { player->run([&] { w().ZuruckMouseDown(Qt::LeftButton, Qt::NoModifier, 0, 0); }); };
+  const auto forward = [&] {
+    player->run([&] { w().WeiterMouseDown(Qt::LeftButton, Qt::NoModifier, 0, 0); });
+  };
+
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // brings the window into the state
+    std::function<void()> seek;
+    bool resumes;  // the seek halts; Pause_on plays from there
+    double tone;
+  };
+  const Case cases[] = {
+      {"slider while playing", [] {}, [&] { slide(3500); }, false, 900},
+      {"slider while paused", pause, [&] { slide(1500); }, true, 500},
+      {"slider while stopped", stop, [&] { slide(4200); }, true, 1100},
+      {"Zuruck across a second",
+       [&] {
+         pause();
+         slide(2050);
+       },
+       back, true, 500},
+      {"Weiter across a second",
+       [&] {
+         pause();
+         slide(2950);
+       },
+       forward, true, 900},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    runFor(300);
+    double start = monotonicSeconds();
+    c.seek();
+    if (c.resumes) {
+      runFor(300);
+      start = monotonicSeconds();
+      resume();
+    }
+    runFor(300);
+    EXPECT_TRUE(player->errors->messages.isEmpty()) << c.name << ": " << player->errorLines();
+    // While playing, what the output had queued may reach the sink during the seek itself.
+    const double heardFrom = c.resumes ? start : start + 0.03;
+    EXPECT_EQ(firstFrequencyAfter(heardFrom, {300, 500, 700, 900, 1100, 1300}), c.tone) << c.name;
+  }
+}
+
+// The sound server goes away while a file plays: the window stays usable, and the next open
+// either plays or says once, in German, why not.
+TEST_F(HeardOutput, ASoundServerThatGoesAwayLeavesTheWindowUsable) {
+  const QString file = writeSecondsFile(dir.path());
+  open(file);
+  ASSERT_TRUE(runUntil([&] { return w().Player.position() > 300; }));
+  recorder->stop();
+  server->kill();
+  // libmpv ends the file when its output fails; the window halts as at the end of the media.
+  EXPECT_TRUE(runUntil([&] { return !w().Play->isHidden(); }, 5000))
+      << "the window went on looking as if it played";
+  EXPECT_FALSE(w().Timer->isActive());
+  player->openViaDialog(file);
+  runFor(1000);
+  const qint32 before = w().Player.position();
+  runFor(500);
+  const bool plays = w().Player.position() > before;
+  std::printf(
+      "after the server went away: %s\n",
+      plays ? "the next file plays" : qPrintable(player->errors->messages.join(QLatin1String(" | "))));
+  if (!plays) {
+    ASSERT_EQ(player->errors->messages.size(), 1) << player->errorLines();
+    EXPECT_EQ(player->errors->messages.first(),
+              QString::fromUtf8("Die Audioausgabe konnte nicht gestartet werden."));
+  }
+}
