@@ -48,5 +48,5 @@ void DisplayPanel::clearVideoFrame() {
 }
 
 bool DisplayPanel::showsVideo() const {
-  return view_->isVisible();
+  return !view_->isHidden();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <vector>
 
@@ -28,6 +29,10 @@ QString writeToneSequenceWav(const QString& dir, const QString& name,
 // white bar that moves to the right.
 QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w = 160, int h = 120,
                       int fps = 25);
+
+// Runs `ffmpeg <arguments> dir/name` (the output file last); an empty string when ffmpeg is
+// missing or fails.
+QString encodeWithFfmpeg(const QString& dir, const QString& name, const QStringList& arguments);
 
 // An MP3 with a sine tone, encoded by the `ffmpeg` program; an empty string when ffmpeg is
 // missing or fails.

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/media_files.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/sound_analysis.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -18,14 +21,18 @@ bool isPureRed(QRgb c) {
   return (c & RGB_MASK) == 0xff0000u;
 }
 
-// Starts the built program on a private X server with libmpv's null audio output.
+// Starts the built program on a private X server, with libmpv's null audio output unless a
+// sound server is given.
 class RunningQuorvi {
  public:
-  RunningQuorvi(const XvfbServer& x, const QStringList& arguments) {
+  RunningQuorvi(const XvfbServer& x, const QStringList& arguments, const PulseServer* sound = nullptr) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), x.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
+    env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QLatin1String(sound != nullptr ? "pulse" : "null"));
+    if (sound != nullptr) {
+      env.insert(QStringLiteral("PULSE_SERVER"), sound->address());
+    }
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -99,4 +106,34 @@ TEST(RealWindow, PlaysAFileInTheShapedWindowAtItsDesignedPlace) {
   EXPECT_GT(qGreen(indicator), 150);
   EXPECT_LT(qRed(indicator), 150);
   EXPECT_EQ(quorvi.process.state(), QProcess::Running);
+}
+
+// The program as the user starts it, with a file on its command line, plays to the desktop's
+// sound server: the tone is heard at the file's level (the slider was never moved, so the
+// output level is untouched).
+TEST(RealWindow, PlaysToTheSoundServer) {
+  PulseServer sound;
+  ASSERT_TRUE(sound.running()) << sound.startError().toStdString();
+  SinkRecorder recorder(sound);
+  ASSERT_TRUE(recorder.start());
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  constexpr double kTone = 1000;
+  const QString song = writeToneSequenceWav(dir.path(), QStringLiteral("ton.wav"), {{kTone, 20.0, 0.3}});
+  RunningQuorvi quorvi(x, {song}, &sound);
+  ASSERT_TRUE(quorvi.process.waitForStarted()) << quorvi.process.errorString().toStdString();
+
+  constexpr int kBoundMs = 30000;
+  const qint64 window = recorder.sampleRate() / 10;
+  QElapsedTimer clock;
+  clock.start();
+  double heard = 0;
+  while (clock.elapsed() < kBoundMs && heard < 0.2) {
+    QThread::msleep(50);
+    recorder.poll();
+    const qint64 end = qint64(recorder.samples().size());
+    heard = toneAmplitude(recorder.samples(), end - window, window, kTone, recorder.sampleRate());
+  }
+  EXPECT_NEAR(decibels(heard / 0.3), 0.0, 0.5) << "the tone was not heard at its level";
 }
