@@ -2,6 +2,62 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// A name filter split the way Qt's dialogs split one: the patterns are the last parenthesised
+// group at the end, the description is what comes before it (it may hold parentheses of its
+// own, as "Video (AVI/…)" does). Text without such a group is taken as patterns alone.
+struct NameFilterParts {
+  QString description;     // spacing normalised
+  QSet<QString> patterns;  // lower case: the filters list each pattern in both cases anyway
+};
+
+NameFilterParts splitNameFilter(const QString& filter) {
+  static const QRegularExpression kPatternSeparators(QStringLiteral("[\\s;,]+"));
+  const QString text = filter.simplified();
+  NameFilterParts parts;
+  QString patternText = text;
+  const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+  if (text.endsWith(QLatin1Char(')')) && open >= 0) {
+    parts.description = text.left(open).simplified();
+    patternText = text.mid(open + 1, text.size() - open - 2);
+  }
+  for (const QString& pattern : patternText.split(kPatternSeparators, Qt::SkipEmptyParts)) {
+    parts.patterns.insert(pattern.toLower());
+  }
+  return parts;
+}
+
+bool sameText(const QString& a, const QString& b) {
+  return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+constexpr int kNoMatch = 4;
+
+// How closely an answer names the entry `entry`, lower is closer: the same text; the description
+// alone; the same patterns, whatever their case, order and separators; the description before
+// patterns spelled differently (e.g. as case-insensitive globs). kNoMatch when it does not.
+int matchRank(const QString& answerText, const NameFilterParts& answer, const QString& entry) {
+  const NameFilterParts parts = splitNameFilter(entry);
+  if (answerText == entry.simplified()) {
+    return 0;
+  }
+  if (sameText(answerText, parts.description)) {
+    return 1;
+  }
+  if (!answer.patterns.isEmpty() && answer.patterns == parts.patterns) {
+    return 2;
+  }
+  if (sameText(answer.description, parts.description)) {
+    return 3;
+  }
+  return kNoMatch;
+}
+
+}  // namespace
 
 std::optional<OpenDialogChoice> QtFileDialogRunner::run(const OpenDialogRequest& request) {
   QFileDialog dialog(nullptr, request.title);
@@ -23,8 +79,9 @@ std::optional<OpenDialogChoice> QtFileDialogRunner::run(const OpenDialogRequest&
   }
   OpenDialogChoice choice;
   choice.fileName = dialog.selectedFiles().constFirst();
-  const int selected = request.nameFilters.indexOf(dialog.selectedNameFilter());
-  choice.filterIndex = selected >= 0 ? selected + 1 : request.filterIndex;
+  // An answer that names no entry keeps the index the dialog opened with.
+  choice.filterIndex = OpenDialog::filterIndexOf(request.nameFilters, dialog.selectedNameFilter())
+                           .value_or(request.filterIndex);
   return choice;
 }
 
@@ -42,6 +99,24 @@ QStringList OpenDialog::nameFilters(const QString& filter) {
     result << parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return result;
+}
+
+std::optional<int> OpenDialog::filterIndexOf(const QStringList& nameFilters, const QString& selected) {
+  const QString answerText = selected.simplified();
+  if (answerText.isEmpty()) {
+    return std::nullopt;
+  }
+  const NameFilterParts answer = splitNameFilter(answerText);
+  std::optional<int> best;
+  int bestRank = kNoMatch;
+  for (qsizetype i = 0; i < nameFilters.size(); ++i) {
+    const int rank = matchRank(answerText, answer, nameFilters.at(i));
+    if (rank < bestRank) {
+      bestRank = rank;
+      best = static_cast<int>(i) + 1;
+    }
+  }
+  return best;
 }
 
 bool OpenDialog::execute() {

@@ -52,6 +52,13 @@ class OpenDialog {
   // The filter as Qt name filters ("description (*.a *.b)"), one per entry.
   static QStringList nameFilters(const QString& filter);
 
+  // The 1-based index of the entry of `nameFilters` that a dialog's answer names; empty when it
+  // names none. Dialogs answer in different forms: Qt's own dialog with the description alone
+  // while it hides the patterns; platform dialogs (desktop portal, GTK, KDE) may answer with the
+  // full string, the description with other spacing, or the patterns alone in their own case
+  // and separators. The entry named most closely wins, the exact string first.
+  static std::optional<int> filterIndexOf(const QStringList& nameFilters, const QString& selected);
+
  private:
   std::unique_ptr<FileDialogRunner> runner_;
   QString fileName_;

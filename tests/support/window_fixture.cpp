@@ -5,16 +5,20 @@
 #include "app/application.h"
 #include "ui/skin.h"
 
-WindowFixture::WindowFixture(QStringList arguments, bool withWaveOut) {
+WindowFixture::WindowFixture(QStringList arguments, bool withWaveOut,
+                             std::unique_ptr<FileDialogRunner> fileDialog) {
   auto fakeBackend = std::make_unique<FakeMediaBackend>();
   backend = fakeBackend.get();
-  auto fakeDialog = std::make_unique<ScriptedFileDialog>();
-  dialog = fakeDialog.get();
+  if (!fileDialog) {
+    auto fakeDialog = std::make_unique<ScriptedFileDialog>();
+    dialog = fakeDialog.get();
+    fileDialog = std::move(fakeDialog);
+  }
   auto fakeUrls = std::make_unique<RecordingUrlOpener>();
   urls = fakeUrls.get();
   MainFensterServices services;
   services.mediaBackend = std::move(fakeBackend);
-  services.fileDialog = std::move(fakeDialog);
+  services.fileDialog = std::move(fileDialog);
   services.urlOpener = std::move(fakeUrls);
   if (withWaveOut) {
     auto fakeWave = std::make_unique<FakeWaveOut>();

@@ -59,10 +59,12 @@ class RecordingUrlOpener : public UrlOpener {
 
 // The main window with scripted services: a fake media backend, a scripted dialog, a recording
 // URL opener, one fake wave output and a recording error box. Mouse helpers send real Qt mouse
-// events to the window, so they go through its routing.
+// events to the window, so they go through its routing. A test of the real file dialog passes
+// its runner as `fileDialog`; `dialog` is then null.
 class WindowFixture {
  public:
-  explicit WindowFixture(QStringList arguments = {}, bool withWaveOut = true);
+  explicit WindowFixture(QStringList arguments = {}, bool withWaveOut = true,
+                         std::unique_ptr<FileDialogRunner> fileDialog = nullptr);
   ~WindowFixture();
 
   TMainFenster& w() { return *window; }
@@ -84,7 +86,7 @@ class WindowFixture {
   void openViaDialog(const QString& file, int filterIndex = 1);
 
   FakeMediaBackend* backend = nullptr;
-  ScriptedFileDialog* dialog = nullptr;
+  ScriptedFileDialog* dialog = nullptr;  // null with a runner of the test's own
   RecordingUrlOpener* urls = nullptr;
   FakeWaveOut* wave = nullptr;
   RecordingErrorBox* errors = nullptr;
