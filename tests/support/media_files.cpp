@@ -86,22 +86,27 @@ QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w
   return writeBytes(dir, name, out);
 }
 
-QString writeToneMp3(const QString& dir, const QString& name, double seconds) {
+QString writeWithFfmpeg(const QString& dir, const QString& name, const QStringList& arguments) {
   const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
   if (ffmpeg.isEmpty()) {
     return {};
   }
   const QString path = QDir(dir).absoluteFilePath(name);
   QProcess process;
-  process.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
-                         "-ac", "2", "-b:a", "128k", "-f", "mp3", path});
+  process.start(ffmpeg, QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments + QStringList{path});
   constexpr int kEncodeTimeoutMs = 60000;
   if (!process.waitForFinished(kEncodeTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
       process.exitCode() != 0) {
     return {};
   }
   return path;
+}
+
+QString writeToneMp3(const QString& dir, const QString& name, double seconds) {
+  return writeWithFfmpeg(
+      dir, name,
+      {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+       "-ac", "2", "-b:a", "128k", "-f", "mp3"});
 }
 
 QString writeEmptyFile(const QString& dir, const QString& name) {

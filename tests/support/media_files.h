@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Media files generated for the tests and benchmarks. Each writer creates `dir/name` (the
@@ -14,6 +15,10 @@ QString writeToneWav(const QString& dir, const QString& name, double seconds, in
 // white bar that moves to the right.
 QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w = 160, int h = 120,
                       int fps = 25);
+
+// A file written by the `ffmpeg` program: `arguments` name its inputs, codecs and format, the
+// output path follows them. An empty string when ffmpeg is missing or fails.
+QString writeWithFfmpeg(const QString& dir, const QString& name, const QStringList& arguments);
 
 // An MP3 with a sine tone, encoded by the `ffmpeg` program; an empty string when ffmpeg is
 // missing or fails.
