@@ -33,7 +33,8 @@ std::optional<QByteArray> readRegularFileHead(const QString& path, qint64 maxByt
   const QByteArray encoded = QFile::encodeName(path);
   struct stat info {};
   // stat first: even a non-blocking open of a device can act on it (a tape rewinds).
-  if (encoded.isEmpty() || ::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (encoded.isEmpty() || encoded.contains('\0') || ::stat(encoded.constData(), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }
   // O_NONBLOCK: if the name was swapped for a FIFO since the stat, the open still returns at once,

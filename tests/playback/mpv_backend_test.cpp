@@ -436,18 +436,12 @@ TEST_F(MpvBackendTest, EveryPatternReportsItsRealLength) {
 // A raw MPEG video stream plays to its measured length, and the position then equals it, which
 // is how the window finds the end.
 TEST_F(MpvBackendTest, ARawVideoStreamPlaysToItsMeasuredEnd) {
-  const PatternMedia* m1v = nullptr;
-  for (const PatternMedia& kind : patternMedia()) {
-    if (QLatin1String(kind.suffix) == QLatin1String("m1v")) {
-      m1v = &kind;
-    }
-  }
-  ASSERT_NE(m1v, nullptr);
+  const PatternMedia& m1v = patternMediaFor("m1v");
   RecordingSurface surface;
   device->setDisplay(&surface);
-  openFile(writePatternMedia(dir.path(), "clip", *m1v, 2));
+  openFile(writePatternMedia(dir.path(), "clip", m1v, 2));
   const qint32 length = device->length();
-  ASSERT_NEAR(length, 2000, m1v->toleranceMs);
+  ASSERT_NEAR(length, 2000, m1v.toleranceMs);
   device->play();
   qint32 highest = 0;
   EXPECT_TRUE(pollUntil([&] {

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <string>
 
 #include "tests/support/media_files.h"
 #include "tests/support/pattern_media.h"
@@ -40,9 +38,7 @@ TEST_F(StreamDurationTest, OnlyEstimatedLengthsAreScannedAndComeOutRight) {
 }
 
 TEST_F(StreamDurationTest, AScanPastItsLimitsLeavesTheEstimate) {
-  const PatternMedia& m1v =
-      *std::find_if(patternMedia().begin(), patternMedia().end(),
-                    [](const PatternMedia& kind) { return kind.suffix == std::string("m1v"); });
+  const PatternMedia& m1v = patternMediaFor("m1v");
   const QString path = writePatternMedia(dir.path(), "media", m1v, kSeconds);
   ASSERT_FALSE(path.isEmpty());
   const qint64 size = QFile(path).size();

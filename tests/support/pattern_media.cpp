@@ -1,6 +1,10 @@
 #include "tests/support/pattern_media.h"
 
+#include <gtest/gtest.h>
+
 #include <QStringList>
+#include <cstdlib>
+#include <cstring>
 
 #include "tests/support/media_files.h"
 
@@ -60,6 +64,16 @@ QStringList sourceArguments(PatternMedia::Source source, int seconds) {
 
 std::span<const PatternMedia> patternMedia() {
   return kPatternMedia;
+}
+
+const PatternMedia& patternMediaFor(const char* suffix) {
+  for (const PatternMedia& kind : kPatternMedia) {
+    if (std::strcmp(kind.suffix, suffix) == 0) {
+      return kind;
+    }
+  }
+  ADD_FAILURE() << "no pattern media for " << suffix;
+  std::abort();
 }
 
 QString writePatternMedia(const QString& dir, const QString& name, const PatternMedia& kind, int seconds) {

@@ -19,6 +19,8 @@ struct PatternMedia {
 };
 
 std::span<const PatternMedia> patternMedia();
+// The entry for `suffix`; the test fails at once when there is none.
+const PatternMedia& patternMediaFor(const char* suffix);
 
 // Writes `dir`/<name>.<suffix> lasting `seconds`; an empty string when ffmpeg fails.
 QString writePatternMedia(const QString& dir, const QString& name, const PatternMedia& kind, int seconds);
