@@ -437,8 +437,6 @@ TEST_F(MpvBackendTest, EveryPatternReportsItsRealLength) {
 // is how the window finds the end.
 TEST_F(MpvBackendTest, ARawVideoStreamPlaysToItsMeasuredEnd) {
   const PatternMedia& m1v = patternMediaFor("m1v");
-  RecordingSurface surface;
-  device->setDisplay(&surface);
   openFile(writePatternMedia(dir.path(), "clip", m1v, 2));
   const qint32 length = device->length();
   ASSERT_NEAR(length, 2000, m1v.toleranceMs);
