@@ -13,7 +13,10 @@
 #include <limits>
 #include <utility>
 
+#include "playback/local_playlist.h"
 #include "playback/media_device_error.h"
+#include "playback/multimedia_movie.h"
+#include "playback/stream_duration.h"
 #include "playback/video_surface.h"
 
 namespace {
@@ -295,12 +298,24 @@ int MpvBackend::open(const QString& fileName) {
   if (status.type() != std::filesystem::file_type::regular) {
     return kErrorNotAFile;  // reading a pipe or a device could block forever
   }
+  // The name stays the playlist the user chose; only what loads is its entry.
+  QString media = path;
+  if (isLocalPlaylist(path)) {
+    const std::optional<QString> entry = firstPlayableEntry(path);
+    if (!entry) {
+      return kErrorEmptyPlaylist;
+    }
+    media = *entry;
+  }
+  if (isMultimediaMovie(media)) {
+    return kErrorMultimediaMovie;
+  }
 
-  expectedPath_ = path;
+  expectedPath_ = media;
   setPaused(true);
   const quint64 endsBefore = endFiles_;
   const quint64 restartsBefore = restarts_;
-  const QByteArray encoded = path.toUtf8();
+  const QByteArray encoded = media.toUtf8();
   const char* command[] = {"loadfile", encoded.constData(), "replace", nullptr};
   const int loadResult = mpv_command(handle_.get(), command);
   if (loadResult < 0) {
@@ -333,10 +348,16 @@ int MpvBackend::open(const QString& fileName) {
   surface_ = nullptr;
   rect_.reset();
   refreshClock();
-  // Read once here: an observed duration may still be the previous file's until its event comes.
-  double seconds = 0;
-  if (mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
-    length_ = toMilliseconds(seconds);
+  // libmpv's duration of a raw stream is the container's guess from the bit rate; the scan
+  // measures such a stream instead.
+  if (const std::optional<qint64> scannedMs = scannedStreamDurationMs(media)) {
+    length_ = toMilliseconds(double(*scannedMs) / 1000.0);
+  } else {
+    // Read once here: an observed duration may still be the previous file's until its event comes.
+    double seconds = 0;
+    if (mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+      length_ = toMilliseconds(seconds);
+    }
   }
   learnVideo();
   if (hasAudioTrack() && !hasAudioOutput()) {
@@ -774,8 +795,9 @@ QString MpvBackend::errorText(int code) const {
       {kErrorIsDirectory, "Der angegebene Name bezeichnet ein Verzeichnis, keine Datei."},
       {kErrorNotAFile, "Der angegebene Name bezeichnet keine gewöhnliche Datei."},
       {kErrorTimeout, "Die Datei konnte nicht rechtzeitig geladen werden."},
-      {kErrorReference,
-       "Die Datei verweist nur auf andere Medien; Wiedergabelisten werden nicht unterstützt."},
+      {kErrorReference, "Die Datei verweist nur auf andere Medien; solche Verweise werden nicht verfolgt."},
+      {kErrorEmptyPlaylist, "Die Wiedergabeliste enthält keinen abspielbaren Eintrag."},
+      {kErrorMultimediaMovie, "Multimedia-Movie-Dateien (MMM) werden nicht unterstützt."},
       {kMpvErrorBase - MPV_ERROR_NOMEM, "Nicht genügend Arbeitsspeicher."},
       {kMpvErrorBase - MPV_ERROR_INVALID_PARAMETER, "Ungültiger Parameter."},
       {kMpvErrorBase - MPV_ERROR_PROPERTY_UNAVAILABLE, "Der Wert ist zurzeit nicht verfügbar."},

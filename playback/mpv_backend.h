@@ -13,7 +13,9 @@
 
 // The real media backend: one libmpv instance for the backend's whole life (closing a file only
 // unloads it). It plays local files only: a name is always taken as a path, never as a URL or a
-// protocol, and references inside files (playlists, directories, linked files) are not followed.
+// protocol, and references inside files (playlists, directories, linked files) are not followed
+// by libmpv. A local M3U playlist is resolved here instead: its first entry that names a local
+// regular file is what loads (see local_playlist.h).
 //
 // Threading: every method runs on the UI thread that created the backend. libmpv's wakeup and
 // render-update callbacks run on libmpv's threads and do nothing but post a queued call back to
@@ -35,6 +37,10 @@ class MpvBackend : public MediaBackend {
   static constexpr int kErrorNotAFile = 104;   // a device, pipe or socket
   static constexpr int kErrorTimeout = 105;    // the file did not load within kOpenTimeoutMs
   static constexpr int kErrorReference = 106;  // the file only refers to other media
+  // A playlist that names no local file to play.
+  static constexpr int kErrorEmptyPlaylist = 107;
+  // A Multimedia Movie (.mmm): no decoder for it exists here.
+  static constexpr int kErrorMultimediaMovie = 108;
   static constexpr int kMpvErrorBase = 1000;
 
   static constexpr int kOpenTimeoutMs = 10000;

@@ -9,56 +9,30 @@
 
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
+#include "tests/support/pattern_media.h"
 #include "tests/support/real_playback_window.h"
 #include "ui/display_panel.h"
 #include "widgets/picture_button.h"
 
 namespace {
 
-constexpr int kAudioFilter = 1;
 constexpr int kVideoFilter = 2;
-constexpr qint32 kSeconds = 2;
+constexpr int kSeconds = 2;
 constexpr qint32 kDurationMs = kSeconds * 1000;
 
-const QStringList kTone = {"-f", "lavfi", "-i",
-                           QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kSeconds)};
-const QStringList kPicture = {"-f", "lavfi", "-i",
-                              QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(kSeconds)};
-const QStringList kPictureAndTone = kPicture + kTone;
+// Patterns with tests of their own below.
+const QStringList kOwnTests = {"m3u", "mmm"};
 
-struct Format {
-  const char* pattern;
-  int filter;          // the filter that lists the pattern
-  QStringList input;   // ffmpeg's inputs
-  QStringList output;  // codecs and container
-  // How far the length may be from the generated duration: a frame of the codec (MP3: a frame
-  // and the encoder padding that the container still counts; WMV: the muxer delays the picture by
-  // one audio frame of 46 ms and the header counts one more).
-  qint32 toleranceMs;
-  bool picture;  // the file has moving pictures
-};
-
-// One row per pattern (m3u and mmm have tests of their own below).
-const Format kFormats[] = {
-    {"asf", kAudioFilter, kTone, {"-c:a", "wmav2", "-f", "asf"}, 50, false},
-    {"au", kAudioFilter, kTone, {"-c:a", "pcm_s16be", "-f", "au"}, 5, false},
-    {"snd", kAudioFilter, kTone, {"-c:a", "pcm_s16be", "-f", "au"}, 5, false},
-    {"mp3", kAudioFilter, kTone, {"-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"}, 40, false},
-    {"wav", kAudioFilter, kTone, {"-c:a", "pcm_s16le", "-f", "wav"}, 5, false},
-    {"wma", kAudioFilter, kTone, {"-c:a", "wmav2", "-f", "asf"}, 50, false},
-    {"avi", kVideoFilter, kPictureAndTone, {"-c:v", "mpeg4", "-c:a", "pcm_s16le", "-f", "avi"}, 40, true},
-    {"ivf", kVideoFilter, kPicture, {"-c:v", "libvpx", "-b:v", "200k", "-f", "ivf"}, 40, true},
-    {"m1v", kVideoFilter, kPicture, {"-c:v", "mpeg1video", "-f", "mpeg1video"}, 40, true},
-    {"mov", kVideoFilter, kPictureAndTone, {"-c:v", "mpeg4", "-c:a", "aac", "-f", "mov"}, 40, true},
-    {"mp2", kVideoFilter, kTone, {"-c:a", "mp2", "-f", "mp2"}, 30, false},
-    {"mp2v", kVideoFilter, kPicture, {"-c:v", "mpeg2video", "-f", "mpeg2video"}, 40, true},
-    {"mpv2", kVideoFilter, kPicture, {"-c:v", "mpeg2video", "-f", "mpeg2video"}, 40, true},
-    {"mpa", kVideoFilter, kTone, {"-c:a", "mp2", "-f", "mp2"}, 30, false},
-    {"mpe", kVideoFilter, kPictureAndTone, {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, 40, true},
-    {"mpeg", kVideoFilter, kPictureAndTone, {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, 40, true},
-    {"mpg", kVideoFilter, kPictureAndTone, {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"}, 40, true},
-    {"wmv", kVideoFilter, kPictureAndTone, {"-c:v", "wmv2", "-c:a", "wmav2", "-f", "asf"}, 92, true},
-};
+// The filter (1 or 2) of the open dialog that lists `*.suffix`; 0 when none does.
+int filterListing(const QString& suffix) {
+  const QStringList filters = OpenDialog::nameFilters(RealPlaybackWindow().w().OpenDlg.filter);
+  for (int i = 0; i < filters.size(); ++i) {
+    if (filters[i].contains(QStringLiteral("*.%1 ").arg(suffix))) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
 
 // A picture from the engine is in the panel: the panel shows video and its pixels are not
 // the panel's plain black.
@@ -71,7 +45,7 @@ bool panelShowsPicture(DisplayPanel* panel) {
   return shot.pixelColor(centre) != QColor(Qt::black) || shot.pixelColor(centre / 2) != QColor(Qt::black);
 }
 
-class EveryPattern : public ::testing::TestWithParam<Format> {
+class EveryPattern : public ::testing::TestWithParam<PatternMedia> {
  protected:
   QTemporaryDir dir;
 };
@@ -105,30 +79,45 @@ void playToTheEnd(const QString& file, int filter, bool picture, qint32 toleranc
 }  // namespace
 
 TEST_P(EveryPattern, PlaysFromStartToEnd) {
-  const Format& f = GetParam();
+  const PatternMedia& kind = GetParam();
   ASSERT_TRUE(dir.isValid());
-  const QString file =
-      encodeWithFfmpeg(dir.path(), QStringLiteral("medium.") + f.pattern, f.input + f.output);
-  ASSERT_FALSE(file.isEmpty()) << "ffmpeg could not write the " << f.pattern << " file";
-  playToTheEnd(file, f.filter, f.picture, f.toleranceMs);
+  const QString file = writePatternMedia(dir.path(), QStringLiteral("medium"), kind, kSeconds);
+  ASSERT_FALSE(file.isEmpty()) << "ffmpeg could not write the " << kind.suffix << " file";
+  const int filter = filterListing(QString::fromLatin1(kind.suffix));
+  ASSERT_NE(filter, 0) << kind.suffix << " is in no filter of the open dialog";
+  playToTheEnd(file, filter, kind.source != PatternMedia::kTone, kind.toleranceMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenDialogPatterns, EveryPattern, ::testing::ValuesIn(kFormats),
-                         [](const ::testing::TestParamInfo<Format>& row) {
-                           return std::string(row.param.pattern);
+INSTANTIATE_TEST_SUITE_P(OpenDialogPatterns, EveryPattern, ::testing::ValuesIn(patternMedia()),
+                         [](const ::testing::TestParamInfo<PatternMedia>& row) {
+                           return std::string(row.param.suffix);
                          });
+
+// The table above and the tests below cover every pattern the open dialog offers.
+TEST(EveryPatternCovered, EachPatternOfTheFiltersHasATest) {
+  const QString filter = RealPlaybackWindow().w().OpenDlg.filter;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (int i = 1; i < parts.size(); i += 2) {
+    for (const QString& pattern : parts[i].split(QLatin1Char(';'))) {
+      const QString suffix = pattern.mid(2);  // "*.mp3" -> "mp3"
+      bool covered = kOwnTests.contains(suffix);
+      for (const PatternMedia& kind : patternMedia()) {
+        covered = covered || suffix == QLatin1String(kind.suffix);
+      }
+      EXPECT_TRUE(covered) << "no test plays *." << suffix.toStdString();
+    }
+  }
+}
 
 // A playlist plays the video it names, in the video panel, to its end.
 TEST(EveryPatternPlaylist, APlaylistPlaysItsEntry) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   ASSERT_FALSE(
-      encodeWithFfmpeg(dir.path(), QStringLiteral("film.avi"),
-                       kPictureAndTone + QStringList{"-c:v", "mpeg4", "-c:a", "pcm_s16le", "-f", "avi"})
-          .isEmpty());
+      writePatternMedia(dir.path(), QStringLiteral("film"), patternMediaFor("avi"), kSeconds).isEmpty());
   const QString list =
       writeTextFile(dir.path(), QStringLiteral("liste.m3u"), "#EXTM3U\n#EXTINF:2,Film\nfilm.avi\n");
-  playToTheEnd(list, kVideoFilter, true, 40);
+  playToTheEnd(list, kVideoFilter, true, patternMediaFor("avi").toleranceMs);
 }
 
 // No decoder here reads multimedia movies: the open says so in German.

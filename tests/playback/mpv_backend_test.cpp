@@ -17,6 +17,7 @@
 #include "playback/media_device_error.h"
 #include "playback/video_surface.h"
 #include "tests/support/media_files.h"
+#include "tests/support/pattern_media.h"
 
 namespace {
 
@@ -346,11 +347,11 @@ TEST_F(MpvBackendTest, BadInputEitherPlaysOrFailsWithAGermanText) {
        Outcome::kPlays},
       {"http name", [] { return QStringLiteral("http://x.wav"); }, Outcome::kPlays},
       {"av protocol name", [] { return QStringLiteral("av://x.wav"); }, Outcome::kPlays},
-      {"playlist with a network entry",
+      {"playlist with a network entry before a local one",
        [&] {
          return writeTextFile(dir.path(), "list.m3u", ("#EXTM3U\n" + url + "\n" + good + "\n").toUtf8());
        },
-       Outcome::kFails},
+       Outcome::kPlays},
       {"playlist named .wav",
        [&] { return writeTextFile(dir.path(), "list.wav", (url + "\n" + good + "\n").toUtf8()); },
        Outcome::kFails},
@@ -377,6 +378,76 @@ TEST_F(MpvBackendTest, BadInputEitherPlaysOrFailsWithAGermanText) {
     EXPECT_EQ(device->length(), 1000);
   }
   QDir::setCurrent(oldCurrent);
+}
+
+// A playlist plays its first local entry under the name the user chose; one that names only
+// network media fails with its own text, and nothing is ever fetched.
+TEST_F(MpvBackendTest, APlaylistPlaysItsFirstLocalEntryAndNeverTheNetwork) {
+  Listener listener;
+  const QString url = QStringLiteral("http://127.0.0.1:%1/x.wav").arg(listener.port());
+  const QString networkOnly = writeTextFile(dir.path(), "network.m3u", ("#EXTM3U\n" + url + "\n").toUtf8());
+  EXPECT_EQ(thrownText([&] { openFile(networkOnly); }),
+            QString::fromUtf8("Die Wiedergabeliste enthält keinen abspielbaren Eintrag."));
+  EXPECT_FALSE(device->isOpen());
+  EXPECT_EQ(listener.accepted(), 0);
+
+  writeToneWav(dir.path(), "tone.wav", 2.0);
+  const QString local = writeTextFile(dir.path(), "local.m3u8", "#EXTM3U\r\n#EXTINF:2,Tone\r\ntone.wav\r\n");
+  openFile(local);
+  EXPECT_EQ(device->fileName(), local);
+  EXPECT_EQ(device->length(), 2000);
+  device->play();
+  EXPECT_TRUE(pollUntil([&] { return device->position() > 0; }));
+  EXPECT_EQ(listener.accepted(), 0);
+}
+
+// A RIFF file of form type "RMMP" (a Multimedia Movie), whatever its name: no decoder, so a text
+// that names the format rather than "format not recognised".
+TEST_F(MpvBackendTest, AMultimediaMovieIsNamedInTheError) {
+  // "RIFF", the size of the rest (28), the form "RMMP", and one empty 16-byte chunk (the cast
+  // table that starts such a file).
+  QByteArray movie("RIFF\x1C\0\0\0RMMPCFTC\x10\0\0\0", 20);
+  movie += QByteArray(16, '\0');
+  const QString expected = QString::fromUtf8("Multimedia-Movie-Dateien (MMM) werden nicht unterstützt.");
+  for (const char* name : {"movie.mmm", "movie.avi"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(thrownText([&] { openFile(writeTextFile(dir.path(), name, movie)); }), expected);
+    EXPECT_FALSE(device->isOpen());
+  }
+  // Another RIFF form is no movie.
+  EXPECT_NE(thrownText([&] {
+              openFile(writeTextFile(dir.path(), "other.mmm", QByteArray(movie).replace("RMMP", "RMMX")));
+            }),
+            expected);
+}
+
+// The length of a file of every pattern of the open dialog is its real duration, raw streams
+// whose container only guesses it from the bit rate included.
+TEST_F(MpvBackendTest, EveryPatternReportsItsRealLength) {
+  constexpr int kSeconds = 3;
+  for (const PatternMedia& kind : patternMedia()) {
+    SCOPED_TRACE(kind.suffix);
+    const QString path = writePatternMedia(dir.path(), "media", kind, kSeconds);
+    ASSERT_FALSE(path.isEmpty());
+    openFile(path);
+    EXPECT_NEAR(device->length(), kSeconds * 1000, kind.toleranceMs);
+  }
+}
+
+// A raw MPEG video stream plays to its measured length, and the position then equals it, which
+// is how the window finds the end.
+TEST_F(MpvBackendTest, ARawVideoStreamPlaysToItsMeasuredEnd) {
+  const PatternMedia& m1v = patternMediaFor("m1v");
+  openFile(writePatternMedia(dir.path(), "clip", m1v, 2));
+  const qint32 length = device->length();
+  ASSERT_NEAR(length, 2000, m1v.toleranceMs);
+  device->play();
+  qint32 highest = 0;
+  EXPECT_TRUE(pollUntil([&] {
+    highest = std::max(highest, device->position());
+    return device->position() == length;
+  }));
+  EXPECT_GT(highest, length / 2);
 }
 
 }  // namespace

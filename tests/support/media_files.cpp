@@ -105,7 +105,7 @@ QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w
   return writeBytes(dir, name, out);
 }
 
-QString encodeWithFfmpeg(const QString& dir, const QString& name, const QStringList& arguments) {
+QString writeWithFfmpeg(const QString& dir, const QString& name, const QStringList& arguments) {
   const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
   if (ffmpeg.isEmpty()) {
     return {};
@@ -122,7 +122,7 @@ QString encodeWithFfmpeg(const QString& dir, const QString& name, const QStringL
 }
 
 QString writeToneMp3(const QString& dir, const QString& name, double seconds) {
-  return encodeWithFfmpeg(
+  return writeWithFfmpeg(
       dir, name,
       {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
        "-ac", "2", "-b:a", "128k", "-f", "mp3"});

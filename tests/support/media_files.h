@@ -30,9 +30,9 @@ QString writeToneSequenceWav(const QString& dir, const QString& name,
 QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w = 160, int h = 120,
                       int fps = 25);
 
-// Runs `ffmpeg <arguments> dir/name` (the output file last); an empty string when ffmpeg is
-// missing or fails.
-QString encodeWithFfmpeg(const QString& dir, const QString& name, const QStringList& arguments);
+// A file written by the `ffmpeg` program: `arguments` name its inputs, codecs and format, the
+// output path follows them. An empty string when ffmpeg is missing or fails.
+QString writeWithFfmpeg(const QString& dir, const QString& name, const QStringList& arguments);
 
 // An MP3 with a sine tone, encoded by the `ffmpeg` program; an empty string when ffmpeg is
 // missing or fails.

@@ -1,0 +1,119 @@
+#include "playback/stream_duration.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Owners of libavformat's C handles.
+struct FormatContextDeleter {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using FormatContext = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+
+struct PacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+
+class Dictionary {
+ public:
+  Dictionary() = default;
+  ~Dictionary() { av_dict_free(&dict_); }
+  Dictionary(const Dictionary&) = delete;
+  Dictionary& operator=(const Dictionary&) = delete;
+  AVDictionary** get() { return &dict_; }
+
+ private:
+  AVDictionary* dict_ = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// libavformat calls this during every blocking step; non-zero aborts the step.
+int pastDeadline(void* deadline) {
+  return Clock::now() >= *static_cast<const Clock::time_point*>(deadline) ? 1 : 0;
+}
+
+constexpr AVRational kMilliseconds{1, 1000};
+
+// The earliest start and latest end of one stream's packets, in the stream's time base.
+struct StreamSpan {
+  int64_t first = std::numeric_limits<int64_t>::max();
+  int64_t end = std::numeric_limits<int64_t>::min();
+};
+
+}  // namespace
+
+std::optional<qint64> scannedStreamDurationMs(const QString& path, const StreamScanLimits& limits) {
+  const QFileInfo file(path);
+  if (!file.isFile() || file.size() > limits.maxBytes) {
+    return std::nullopt;
+  }
+  Clock::time_point deadline = Clock::now() + limits.maxTime;
+  AVFormatContext* raw = avformat_alloc_context();
+  if (raw == nullptr) {
+    return std::nullopt;
+  }
+  raw->interrupt_callback = {&pastDeadline, &deadline};
+  Dictionary options;
+  av_dict_set(options.get(), "protocol_whitelist", "file", 0);
+  // The explicit "file:" keeps a name like "x:y" from being read as a protocol.
+  const QByteArray url = "file:" + file.absoluteFilePath().toUtf8();
+  if (avformat_open_input(&raw, url.constData(), nullptr, options.get()) < 0) {
+    return std::nullopt;  // avformat_open_input frees the context on failure
+  }
+  const FormatContext context(raw);
+  if (avformat_find_stream_info(context.get(), nullptr) < 0 ||
+      context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+    return std::nullopt;
+  }
+
+  std::vector<StreamSpan> spans(context->nb_streams);
+  const Packet packet(av_packet_alloc());
+  if (!packet) {
+    return std::nullopt;
+  }
+  while (true) {
+    const int read = av_read_frame(context.get(), packet.get());
+    if (read == AVERROR_EOF) {
+      break;
+    }
+    if (read < 0 || pastDeadline(&deadline)) {
+      return std::nullopt;  // unreadable or out of time: the estimate stands
+    }
+    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const auto index = size_t(packet->stream_index);
+    if (time != AV_NOPTS_VALUE && index < spans.size()) {
+      StreamSpan& span = spans[index];
+      span.first = std::min(span.first, time);
+      span.end = std::max(span.end, time + std::max<int64_t>(packet->duration, 0));
+    }
+    av_packet_unref(packet.get());
+  }
+
+  std::optional<int64_t> firstMs;
+  std::optional<int64_t> endMs;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (spans[i].end < spans[i].first) {
+      continue;  // no timed packet in this stream
+    }
+    const AVRational base = context->streams[i]->time_base;
+    const int64_t first = av_rescale_q(spans[i].first, base, kMilliseconds);
+    const int64_t end = av_rescale_q(spans[i].end, base, kMilliseconds);
+    firstMs = std::min(firstMs.value_or(first), first);
+    endMs = std::max(endMs.value_or(end), end);
+  }
+  if (!firstMs || !endMs) {
+    return std::nullopt;
+  }
+  return *endMs - *firstMs;
+}
