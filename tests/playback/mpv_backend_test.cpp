@@ -148,7 +148,10 @@ TEST_F(MpvBackendTest, APauseRightAfterPlayStaysAtTheSeekTarget) {
     lowest = std::min(lowest, now);
     return now > 1700;
   }));
-  EXPECT_EQ(lowest, 1500);
+  // Resumed from the target: never behind it, and only as far past it as the first moments of
+  // playing took before the first query.
+  EXPECT_GE(lowest, 1500);
+  EXPECT_LT(lowest, 1600);
   device->stop();
 }
 
