@@ -135,5 +135,14 @@ TEST(RealWindow, PlaysToTheSoundServer) {
     const qint64 end = qint64(recorder.samples().size());
     heard = toneAmplitude(recorder.samples(), end - window, window, kTone, recorder.sampleRate());
   }
+  ASSERT_GE(heard, 0.2) << "the tone was never heard";
+  // The window above may have caught the tone's first moments; measure it once it plays on.
+  clock.restart();
+  while (clock.elapsed() < 300) {
+    QThread::msleep(20);
+    recorder.poll();
+  }
+  const qint64 end = qint64(recorder.samples().size());
+  heard = toneAmplitude(recorder.samples(), end - window, window, kTone, recorder.sampleRate());
   EXPECT_NEAR(decibels(heard / 0.3), 0.0, 0.5) << "the tone was not heard at its level";
 }
