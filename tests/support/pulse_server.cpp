@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <csignal>
+
+#include <sys/prctl.h>
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
@@ -27,6 +30,8 @@ PulseServer::PulseServer() {
   env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   env.remove(QStringLiteral("PULSE_SERVER"));
   server_.setProcessEnvironment(env);
+  // A test that dies does not leave its sound server behind.
+  server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   server_.setStandardOutputFile(QProcess::nullDevice());
   server_.start(

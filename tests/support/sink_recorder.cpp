@@ -5,6 +5,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+
+#include <sys/prctl.h>
 
 #include "tests/support/pulse_server.h"
 
@@ -31,6 +34,7 @@ int SinkRecorder::sampleRate() const {
 
 bool SinkRecorder::start() {
   parec_.setProcessChannelMode(QProcess::SeparateChannels);
+  parec_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   parec_.setStandardErrorFile(QProcess::nullDevice());
   parec_.start(QStringLiteral("parec"),
                {QStringLiteral("--server=") + server_.address(),
