@@ -7,6 +7,7 @@
 #include "ui/close_animation.h"
 #include "ui/display_panel.h"
 #include "ui/fonts.h"
+#include "ui/hot_link_address.h"
 #include "ui/invent.h"
 #include "ui/player_control.h"
 #include "ui/tray_icon.h"
@@ -217,7 +218,9 @@ void TMainFenster::createControls(const Skin& skin) {
   Quorvi->setFont(skinFont(QStringLiteral("Ultra 911"), 19));
   Quorvi->setTextColor(kMoneyGreen);
   Quorvi->setHotTrackFont(skinFont(QStringLiteral("Ultra 911"), 19, true), kLime);
-  Quorvi->setUrl(QStringLiteral(QUORVI_HOMEPAGE));
+  Quorvi->setUrl(hotLinkAddress(
+      QStringLiteral(QUORVI_HOMEPAGE),
+      readmeCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(QUORVI_SOURCE_README))));
   Quorvi->setUrlOpener(urlOpener_.get());
   Quorvi->setCaption(QStringLiteral("Quorvi"));
 
