@@ -133,10 +133,7 @@ TMainFenster::TMainFenster(const Skin& skin, MainFensterServices services)
   setFont(skinFont(QStringLiteral("MS Sans Serif"), 11));
   setFixedSize(kWindowSize);
   move(kWindowPlace);
-  if (!skin.icon32.isNull()) {
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(skin.icon32));
-    icon.addPixmap(QPixmap::fromImage(skin.icon16));
+  if (const QIcon icon = skin.programIcon(); !icon.isNull()) {
     setWindowIcon(icon);
   }
   trayHost_ = std::make_unique<TrayHostAdapter>(*this);
