@@ -51,7 +51,19 @@ struct Client {
   bool splash = false;       // _NET_WM_WINDOW_TYPE_SPLASH: task bars leave it out
   bool skipTaskbar = false;  // _NET_WM_STATE_SKIP_TASKBAR
   bool iconic = false;       // WM_STATE Iconic: listed, but not on screen
+  bool viewable = false;     // mapped, as the X server itself says
 };
+
+// Whether the X server shows the window (the server's own map state, with no window manager lag).
+bool viewable(const QString& display, const QString& id) {
+  QProcess tool;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display);
+  tool.setProcessEnvironment(env);
+  tool.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+  return tool.waitForFinished(5000) && tool.exitCode() == 0 &&
+         QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral("Map State: IsViewable"));
+}
 
 QString quoted(const QString& output, const QString& property) {
   const QRegularExpression re(QRegularExpression::escape(property) +
@@ -72,6 +84,7 @@ Client readClient(const QString& display, const QString& id) {
   c.splash = out.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH"));
   c.skipTaskbar = out.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
   c.iconic = out.contains(QStringLiteral("window state: Iconic"));
+  c.viewable = viewable(display, id);
   return c;
 }
 
@@ -125,6 +138,10 @@ TEST(TaskbarEntry, ListedAsQuorviFromTheSplashOnWithoutAGapAtTheHandOver) {
 
   struct Read {
     std::vector<Client> clients;
+    // The splash still shown after every client was read: the reads are not one snapshot, and
+    // the program hides the splash before its main window comes up, so only then was the whole
+    // read taken during the splash.
+    bool splashUpAfter = false;
     const Client* splash() const {
       for (const Client& c : clients) {
         if (c.splash) {
@@ -147,15 +164,18 @@ TEST(TaskbarEntry, ListedAsQuorviFromTheSplashOnWithoutAGapAtTheHandOver) {
   std::vector<Read> reads;
   QElapsedTimer clock;
   clock.start();
-  // Reads until the main window is up: listed, not iconic, and the splash gone.
+  // Reads until the main window is up: listed, shown, and the splash gone.
   while (clock.elapsed() < kStartUpMs) {
     Read read;
     for (const QString& id : clientList(x.display())) {
       read.clients.push_back(readClient(x.display(), id));
     }
+    if (const Client* splash = read.splash()) {
+      read.splashUpAfter = viewable(x.display(), splash->id);
+    }
     reads.push_back(read);
     const std::vector<Client> entries = read.entries();
-    if (read.splash() == nullptr && entries.size() == 1 && !entries.front().iconic) {
+    if (read.splash() == nullptr && entries.size() == 1 && entries.front().viewable) {
       break;
     }
   }
@@ -166,11 +186,12 @@ TEST(TaskbarEntry, ListedAsQuorviFromTheSplashOnWithoutAGapAtTheHandOver) {
   for (std::size_t i = 0; i < reads.size(); ++i) {
     const Read& read = reads[i];
     const std::vector<Client> entries = read.entries();
-    if (read.splash() != nullptr) {
+    if (read.splashUpAfter) {
       ++splashReads;
       ASSERT_EQ(entries.size(), 1u) << "read " << i << ": the task bar has no single entry during the splash";
       const Client& entry = entries.front();
-      EXPECT_TRUE(entry.iconic) << "read " << i << ": the main window is on screen during the splash";
+      EXPECT_FALSE(entry.viewable) << "read " << i << ": the main window is on screen during the splash";
+      EXPECT_TRUE(entry.iconic) << "read " << i << ": not listed as minimized during the splash";
     }
     if (!entries.empty()) {
       const Client& entry = entries.front();
@@ -185,13 +206,14 @@ TEST(TaskbarEntry, ListedAsQuorviFromTheSplashOnWithoutAGapAtTheHandOver) {
       ADD_FAILURE() << "read " << i << ": the entry went away";
     }
   }
-  EXPECT_GE(splashReads, 1) << "the splash was never listed";
+  EXPECT_GE(splashReads, 1) << "the splash was never seen";
   ASSERT_TRUE(entryId.has_value()) << "no task bar entry at all";
   const std::vector<Client> last = reads.back().entries();
   ASSERT_EQ(last.size(), 1u);
-  EXPECT_FALSE(last.front().iconic) << "the main window did not come up";
+  EXPECT_TRUE(last.front().viewable) << "the main window did not come up";
   // The entry's icon: the program icon's pictures, pixel-exact at the sizes it has.
   const QString icon = xprop(x.display(), {QStringLiteral("-id"), *entryId, QStringLiteral("_NET_WM_ICON")});
-  EXPECT_TRUE(icon.contains(QStringLiteral("Icon (16 x 16)"))) << "no 16 x 16 icon";
-  EXPECT_TRUE(icon.contains(QStringLiteral("Icon (32 x 32)"))) << "no 32 x 32 icon";
+  for (const int size : {16, 22, 24, 32, 48}) {
+    EXPECT_TRUE(icon.contains(QStringLiteral("Icon (%1 x %1)").arg(size))) << "no " << size << " pixel icon";
+  }
 }
