@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
   TInvent invent(skin);
   mainFenster.Invent = &invent;
   invent.onHandOver = [&] { mainFenster.HandOver(); };
+  // The visible order: the task bar entry, the splash with its fade, the tray icon, the splash
+  // gone, the main window.
+  mainFenster.ShowTaskbarEntry();
   app.runHandler([&] { mainFenster.FormShow(); });
-  mainFenster.show();
-  mainFenster.raise();
-  mainFenster.activateWindow();
+  mainFenster.PutOnScreen();
   return app.exec();
 }

@@ -1,19 +1,56 @@
 #include "ui/fonts.h"
 
 #include <QStringList>
+#include <array>
+
+namespace {
+
+// A face of the window definitions and what stands in for it. The first substitute is the one
+// the widths were measured with (Debian 12's fonts-league-spartan and fonts-terminus-otb);
+// `stretch` (percent) and `wordSpacingEm` make its text as wide as the original face's, which
+// the window's layout assumes: "optionen" must end before "schließen" begins, "Quorvi" must fill
+// its plate. The later substitutes are fallbacks only.
+struct FaceSubstitute {
+  const char* face;
+  std::array<const char*, 3> substitutes;
+  int stretch;           // 100: as drawn
+  double wordSpacingEm;  // extra width of each blank, in ems
+};
+
+// "Bauhaus 93": a heavy geometric face; League Spartan ExtraBold has its widths as it is.
+// "Ultra 911": a very wide, heavy face with a wide blank; League Spartan Black widened by 45 %.
+const std::array<FaceSubstitute, 4> kSubstitutes{{
+    {"Terminal", {"Terminus", "DejaVu Sans Mono", "Monospace"}, 100, 0.0},
+    {"Bauhaus 93", {"League Spartan ExtraBold", "URW Gothic", "DejaVu Sans"}, 100, 0.0},
+    {"Ultra 911", {"League Spartan Black", "League Spartan", "DejaVu Sans"}, 145, 0.28},
+    {"MS Sans Serif", {"DejaVu Sans", "Nimbus Sans", "Sans Serif"}, 100, 0.0},
+}};
+
+const FaceSubstitute* substituteOf(const QString& face) {
+  for (const FaceSubstitute& s : kSubstitutes) {
+    if (face == QLatin1String(s.face)) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void installFontSubstitutes() {
-  QFont::insertSubstitutions(
-      QStringLiteral("Terminal"),
-      {QStringLiteral("Terminus"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
-  QFont::insertSubstitutions(
-      QStringLiteral("Bauhaus 93"),
-      {QStringLiteral("URW Gothic"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-  QFont::insertSubstitutions(QStringLiteral("Ultra 911"),
-                             {QStringLiteral("League Spartan Black"), QStringLiteral("League Spartan"),
-                              QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+  // Both windows install them; Qt would append a second copy of each list.
+  static bool installed = false;
+  if (installed) {
+    return;
+  }
+  installed = true;
+  for (const FaceSubstitute& s : kSubstitutes) {
+    QStringList substitutes;
+    for (const char* family : s.substitutes) {
+      substitutes << QString::fromLatin1(family);
+    }
+    QFont::insertSubstitutions(QString::fromLatin1(s.face), substitutes);
+  }
 }
 
 QFont skinFont(const QString& family, int pixelHeight, bool underline) {
@@ -21,5 +58,13 @@ QFont skinFont(const QString& family, int pixelHeight, bool underline) {
   font.setPixelSize(pixelHeight);
   font.setUnderline(underline);
   font.setStyleStrategy(QFont::PreferMatch);
+  if (const FaceSubstitute* s = substituteOf(family)) {
+    if (s->stretch != 100) {
+      font.setStretch(s->stretch);
+    }
+    if (s->wordSpacingEm != 0.0) {
+      font.setWordSpacing(s->wordSpacingEm * pixelHeight);
+    }
+  }
   return font;
 }

@@ -36,6 +36,7 @@ QRect wholeDesktop() {
 TInvent::TInvent(const Skin& skin, QWidget* parent)
     // A splash-screen window has no task bar entry of its own.
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+  installFontSubstitutes();
   setObjectName(QStringLiteral("Invent"));
   setWindowTitle(QStringLiteral("Invent"));
   // Closing the splash never ends the program; only the main window does.
@@ -87,6 +88,10 @@ void TInvent::TimerTimer() {
   // Wraps in 8 bits like the brightness itself; the hand-over stops the timer before that.
   Tamblo->setBrightness(static_cast<quint8>(Tamblo->brightness() - 1));
   if (Tamblo->brightness() == 0 && onHandOver) {
+    // The hand-over ends the modal phase in this tick and the window is hidden right after it,
+    // before a scheduled paint would run: the black frame is drawn now, so it reaches the
+    // screen before the splash goes.
+    Tamblo->repaint();
     onHandOver();
   }
 }

@@ -7,6 +7,7 @@
 #include "ui/close_animation.h"
 #include "ui/display_panel.h"
 #include "ui/fonts.h"
+#include "ui/hot_link_address.h"
 #include "ui/invent.h"
 #include "ui/player_control.h"
 #include "ui/tray_icon.h"
@@ -50,6 +51,10 @@ constexpr QRect kPlayer(18, 160, 29, 30);
 constexpr QRect kSlider1(18, 202, 407, 41);
 constexpr QRect kDisplay(276, 8, 160, 120);
 constexpr QRect kStartEdit(151, 125, 115, 14);
+
+// The application title: the text of the task bar entry. The window definition's caption
+// "MainFenster" is the window's name; with no title bar it is never seen.
+const char* const kApplicationTitle = "Quorvi";
 
 constexpr int kTimerInterval = 10;  // ms
 constexpr int kSlider2Maximum = 127;
@@ -120,14 +125,15 @@ TMainFenster::TMainFenster(const Skin& skin, MainFensterServices services)
       urlOpener_(std::move(services.urlOpener)),
       arguments_(std::move(services.arguments)) {
   installFontSubstitutes();
-  setWindowTitle(QStringLiteral("MainFenster"));
+  setObjectName(QStringLiteral("MainFenster"));
+  // A task bar lists the window by its title and icon name. Qt appends the application's display
+  // name to a title that does not already end with it, so the title is the application title alone.
+  setWindowTitle(QString::fromLatin1(kApplicationTitle));
+  setWindowIconText(QString::fromLatin1(kApplicationTitle));
   setFont(skinFont(QStringLiteral("MS Sans Serif"), 11));
   setFixedSize(kWindowSize);
   move(kWindowPlace);
-  if (!skin.icon32.isNull()) {
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(skin.icon32));
-    icon.addPixmap(QPixmap::fromImage(skin.icon16));
+  if (const QIcon icon = skin.programIcon(); !icon.isNull()) {
     setWindowIcon(icon);
   }
   trayHost_ = std::make_unique<TrayHostAdapter>(*this);
@@ -217,7 +223,9 @@ void TMainFenster::createControls(const Skin& skin) {
   Quorvi->setFont(skinFont(QStringLiteral("Ultra 911"), 19));
   Quorvi->setTextColor(kMoneyGreen);
   Quorvi->setHotTrackFont(skinFont(QStringLiteral("Ultra 911"), 19, true), kLime);
-  Quorvi->setUrl(QStringLiteral(QUORVI_HOMEPAGE));
+  Quorvi->setUrl(hotLinkAddress(
+      QStringLiteral(QUORVI_HOMEPAGE),
+      readmeCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(QUORVI_SOURCE_README))));
   Quorvi->setUrlOpener(urlOpener_.get());
   Quorvi->setCaption(QStringLiteral("Quorvi"));
 
@@ -323,10 +331,25 @@ void TMainFenster::FormShow() {
   }
 }
 
+void TMainFenster::ShowTaskbarEntry() {
+  setVisibleClip(QRegion());
+  showMinimized();
+}
+
+void TMainFenster::PutOnScreen() {
+  clearVisibleClip();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
 void TMainFenster::HandOver() {
   Invent->stopAndClose();
   TrayIcon->setActive(true);
-  if (isVisible()) {
+  // Still inside the splash's modal phase, the window comes up when FormShow returns; after an
+  // early end of that phase it is up already and only comes to the front.
+  if (!Invent->inModalLoop()) {
     raise();
     activateWindow();
   }

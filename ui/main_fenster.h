@@ -99,6 +99,14 @@ class TMainFenster : public SkinForm {
   // The splash window, which FormShow shows modally; set by the start-up.
   TInvent* Invent = nullptr;
 
+  // The start-up around the splash phase. ShowTaskbarEntry gives the application its task bar
+  // entry before the splash: the window is mapped minimized, titled "Quorvi" with the program
+  // icon, and with nothing of it drawn (a desktop without a window manager maps a minimized
+  // window as it is). PutOnScreen brings the same window up after the splash, so the entry
+  // stays through the hand-over instead of going and coming back.
+  void ShowTaskbarEntry();
+  void PutOnScreen();
+
   // The hand-over at the end of the splash fade: the splash closes, the tray icon is added, and
   // the main window comes up (at once if a close request already ended the splash's modal phase,
   // otherwise as soon as FormShow returns).

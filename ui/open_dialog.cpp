@@ -1,7 +1,9 @@
 #include "ui/open_dialog.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -60,6 +62,15 @@ int matchRank(const QString& answerText, const NameFilterParts& answer, const QS
 }  // namespace
 
 std::optional<OpenDialogChoice> QtFileDialogRunner::run(const OpenDialogRequest& request) {
+  // The window that was active before the dialog is active again after it. Qt leaves that to
+  // the window manager, which may give the focus elsewhere or, without one, to nobody; the main
+  // window would then show no hints until the user clicked it.
+  const QPointer<QWidget> opener = QApplication::activeWindow();
+  const auto reactivateOpener = [&opener] {
+    if (opener != nullptr && opener->isVisible()) {
+      opener->activateWindow();
+    }
+  };
   QFileDialog dialog(nullptr, request.title);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -74,7 +85,10 @@ std::optional<OpenDialogChoice> QtFileDialogRunner::run(const OpenDialogRequest&
     dialog.setDirectory(last.absolutePath());
     dialog.selectFile(last.fileName());
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+  const int result = dialog.exec();
+  dialog.hide();
+  reactivateOpener();
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
   OpenDialogChoice choice;

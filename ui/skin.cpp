@@ -1,6 +1,10 @@
 #include "ui/skin.h"
 
+#include <QPixmap>
+
 namespace {
+
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
 
 QImage picture(const char* file) {
   return QImage(QStringLiteral(":/skin/") + QLatin1String(file));
@@ -40,7 +44,18 @@ Skin Skin::load() {
   s.positionTrack = picture("position_track.png");
   s.positionThumb = picture("position_thumb.png");
   s.emblem = picture("emblem.png");
-  s.icon32 = picture("icon32.png");
-  s.icon16 = picture("icon16.png");
+  for (const int size : kIconSizes) {
+    s.icons.push_back(QImage(QStringLiteral(":/skin/icon%1.png").arg(size)));
+  }
   return s;
+}
+
+QIcon Skin::programIcon() const {
+  QIcon icon;
+  for (const QImage& image : icons) {
+    if (!image.isNull()) {
+      icon.addPixmap(QPixmap::fromImage(image));
+    }
+  }
+  return icon;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <vector>
 
 // Every picture of both windows, loaded once from the embedded resources (":/skin/<file>").
 // The window classes receive a Skin and hand each control its pictures; no control reaches
@@ -26,8 +28,14 @@ struct Skin {
   QImage volumeTrack, volumeThumb;      // Slider2: 597 x 41, 32 x 18
   QImage positionTrack, positionThumb;  // Slider1: 407 x 41, 48 x 34
   QImage emblem;                        // Tamblo of both windows, 235 x 164
-  QImage icon32, icon16;                // program and tray icon
+  // The program icon (window, task bar and tray), one picture per size trays and task bars ask
+  // for: 16, 22, 24, 32 and 48.
+  std::vector<QImage> icons;
 
   // Loads every picture. A picture that is missing stays a null image and its control draws nothing.
   static Skin load();
+
+  // The program icon with a picture of its own for every size it was drawn at, so a tray or task
+  // bar that asks for one of them shows it pixel for pixel; null without pictures.
+  QIcon programIcon() const;
 };

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QChildEvent>
+#include <QEnterEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,6 +51,7 @@ bool SkinForm::overOwnSurface(const QPoint& p) const {
 }
 
 void SkinForm::press(QMouseEvent* event, bool doubleClick) {
+  pointer_ = event->globalPosition().toPoint();
   const QPoint p = clientPoint(event);
   const Qt::MouseButton button = event->button();
   SkinControl* target = controlAt(p, false);
@@ -74,6 +76,7 @@ void SkinForm::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void SkinForm::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = event->globalPosition().toPoint();
   const QPoint p = clientPoint(event);
   if (captureControl_ != nullptr) {
     const bool inside = captureControl_->geometry().contains(p);
@@ -101,6 +104,7 @@ void SkinForm::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SkinForm::mouseReleaseEvent(QMouseEvent* event) {
+  pointer_ = event->globalPosition().toPoint();
   const QPoint p = clientPoint(event);
   const Qt::MouseButton button = event->button();
   if (button == Qt::LeftButton && (captureControl_ != nullptr || captureWindow_)) {
@@ -138,11 +142,33 @@ void SkinForm::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+// The pointer comes over the window: also when the window appears under a resting pointer and
+// when the pointer re-enters at the pixel where it left, where no motion follows.
+void SkinForm::enterEvent(QEnterEvent* event) {
+  pointer_ = event->globalPosition().toPoint();
+  refreshHover();
+  QWidget::enterEvent(event);
+}
+
 void SkinForm::leaveEvent(QEvent* event) {
   if (captureControl_ == nullptr) {
+    pointer_.reset();
     setHover(nullptr);
   }
   QWidget::leaveEvent(event);
+}
+
+void SkinForm::refreshHover() {
+  // While a control or the window keeps the mouse, only moves decide (see mouseMoveEvent).
+  if (captureControl_ != nullptr || captureWindow_) {
+    return;
+  }
+  const QPoint p = pointer_ ? *pointer_ - geometry().topLeft() : QPoint(-1, -1);
+  if (!isVisible() || !pointer_ || !overOwnSurface(p)) {
+    setHover(nullptr);
+    return;
+  }
+  updateHover(p);
 }
 
 void SkinForm::updateHover(const QPoint& p) {
@@ -222,6 +248,7 @@ bool SkinForm::eventFilter(QObject* watched, QEvent* event) {
 void SkinForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   updateShape();
+  refreshHover();
 }
 
 void SkinForm::formMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
@@ -233,9 +260,12 @@ void SkinForm::scheduleShapeUpdate() {
     return;
   }
   shapeUpdatePending_ = true;
+  // Once the current batch of input and changes is done: what the window shows may have changed
+  // under a resting pointer too.
   QTimer::singleShot(0, this, [this] {
     shapeUpdatePending_ = false;
     updateShape();
+    refreshHover();
   });
 }
 
@@ -257,6 +287,12 @@ void SkinForm::updateShape() {
 void SkinForm::setVisibleClip(const QRegion& clip) {
   clip_ = clip;
   clipped_ = true;
+  applyMask();
+}
+
+void SkinForm::clearVisibleClip() {
+  clip_ = QRegion();
+  clipped_ = false;
   applyMask();
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <optional>
 
 #include "widgets/skin_control.h"
 
@@ -15,7 +16,10 @@
 //   - a left press captures: moves and the release go to the receiver wherever the pointer is;
 //     right and middle presses do not, so the window sees moves and releases only over itself;
 //   - hover notices (enter/leave) also reach disabled controls; hints show over the control
-//     under the pointer when its showHint is on and its hint is not empty.
+//     under the pointer when its showHint is on and its hint is not empty. The control under
+//     the pointer is found again after every batch of input and whenever what lies under the
+//     pointer changes without it moving: the window appears or the pointer re-enters where it
+//     left, or a control is shown, hidden, moved or changes its picture.
 // Controls with a window of their own (sliders, panels, edit boxes) get Qt's input directly;
 // Qt hands a disabled one's presses on to this window.
 class SkinForm : public QWidget {
@@ -39,6 +43,8 @@ class SkinForm : public QWidget {
   void updateShape();
   // Limits what is shown of the window to `clip` within its shape (the close animation).
   void setVisibleClip(const QRegion& clip);
+  // Shows the whole shape again.
+  void clearVisibleClip();
 
   SkinControl* hoverControl() const { return hover_; }
 
@@ -53,6 +59,7 @@ class SkinForm : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +71,8 @@ class SkinForm : public QWidget {
   void press(QMouseEvent* event, bool doubleClick);
   void setHover(SkinControl* control);
   void updateHover(const QPoint& p);
+  // Finds the control under the pointer's last known place again (no motion needed).
+  void refreshHover();
   bool overOwnSurface(const QPoint& p) const;
   void scheduleShapeUpdate();
   void applyMask();
@@ -73,6 +82,8 @@ class SkinForm : public QWidget {
   bool clipped_ = false;
   bool shapeUpdatePending_ = false;
   QPointer<SkinControl> hover_;
+  // Where the pointer was last seen over the window, in screen coordinates; empty once it left.
+  std::optional<QPoint> pointer_;
   // The receiver of the last left press, which keeps the mouse until the left button is up.
   QPointer<SkinControl> captureControl_;
   bool captureWindow_ = false;

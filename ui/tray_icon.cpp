@@ -10,12 +10,7 @@
 namespace {
 
 QIcon programIcon(const Skin& skin) {
-  QIcon icon;
-  for (const QImage* image : {&skin.icon32, &skin.icon16}) {
-    if (!image->isNull()) {
-      icon.addPixmap(QPixmap::fromImage(*image));
-    }
-  }
+  const QIcon icon = skin.programIcon();
   // Without pictures of its own the icon shows the application's.
   return icon.isNull() ? QApplication::windowIcon() : icon;
 }

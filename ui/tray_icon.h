@@ -11,8 +11,11 @@ struct Skin;
 // The notification-area icon of the main window (tooltip "Quorvi", the program icon). Inactive
 // when created: the icon appears with setActive(true), which the start-up's hand-over calls.
 // Qt's activation reasons are fed to TrayIconCore as notifications:
-//   Trigger     -> left release (a single left click; Qt reports it once per click, on press or
-//                  release depending on the platform)
+//   Trigger     -> left release (a single left click). Qt reports it once per click and cannot
+//                  say which half: the XEmbed tray icon emits it on the press (Qt has no release
+//                  handler there); a StatusNotifierItem host calls Activate when it sees a click
+//                  (on the release in the common hosts). So on an XEmbed tray a hidden window
+//                  comes back on the press.
 //   DoubleClick -> left double-click, then the left release that closes it (Qt does not report
 //                  that release), so a double-click on the icon always leaves the application
 //                  shown: hidden by the double-click, back with its closing release

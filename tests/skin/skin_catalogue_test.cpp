@@ -4,7 +4,9 @@
 #include "ui/skin.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 
@@ -106,8 +108,11 @@ constexpr Entry kCatalogue[] = {
     {"position_track.png", 407, 41, Kind::Picture},
     {"position_thumb.png", 48, 34, Kind::Picture},
     {"emblem.png", 235, 164, Kind::Picture},
-    {"icon32.png", 32, 32, Kind::Icon},
     {"icon16.png", 16, 16, Kind::Icon},
+    {"icon22.png", 22, 22, Kind::Icon},
+    {"icon24.png", 24, 24, Kind::Icon},
+    {"icon32.png", 32, 32, Kind::Icon},
+    {"icon48.png", 48, 48, Kind::Icon},
 };
 
 // The standard 16-colour palette, without its pure red, which no icon may use.
@@ -189,13 +194,25 @@ TEST(SkinCatalogue, LoaderHandsOutEveryPictureUnderItsName) {
       {&Skin::positionTrack, "position_track.png"},
       {&Skin::positionThumb, "position_thumb.png"},
       {&Skin::emblem, "emblem.png"},
-      {&Skin::icon32, "icon32.png"},
-      {&Skin::icon16, "icon16.png"},
   };
   for (const auto& [field, file] : fields) {
     SCOPED_TRACE(file);
     ASSERT_FALSE((skin.*field).isNull());
     EXPECT_EQ(skin.*field, picture(file));
+  }
+}
+
+// Trays and task bars ask for the icon at 16, 22, 24, 32 or 48 pixels; at each of them the
+// program icon gives its own picture pixel for pixel, never another size scaled (a 32-pixel
+// picture smoothed down to 22 turns the name into a blur).
+TEST(SkinCatalogue, TheProgramIconHasAnUnscaledPictureForEverySizeAskedFor) {
+  const QIcon icon = Skin::load().programIcon();
+  for (const int size : {16, 22, 24, 32, 48}) {
+    SCOPED_TRACE(size);
+    const QImage drawn =
+        picture("icon" + std::to_string(size) + ".png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(drawn.size(), QSize(size, size));
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32), drawn);
   }
 }
 
@@ -618,8 +635,11 @@ TEST(SkinCatalogue, IconsAreWhiteSquaresWithCheckeredFramesAndMaskedCorners) {
     QRgb checkerA, checkerB;
   };
   const Case cases[] = {
-      {"icon32.png", 32, 2, qRgb(0, 128, 0), qRgb(128, 128, 128)},
       {"icon16.png", 16, 1, qRgb(0, 255, 0), qRgb(0, 128, 0)},
+      {"icon22.png", 22, 1, qRgb(0, 255, 0), qRgb(0, 128, 0)},
+      {"icon24.png", 24, 1, qRgb(0, 255, 0), qRgb(0, 128, 0)},
+      {"icon32.png", 32, 2, qRgb(0, 128, 0), qRgb(128, 128, 128)},
+      {"icon48.png", 48, 3, qRgb(0, 128, 0), qRgb(128, 128, 128)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -642,7 +662,7 @@ TEST(SkinCatalogue, IconsAreWhiteSquaresWithCheckeredFramesAndMaskedCorners) {
         }
       }
     }
-    EXPECT_EQ(masked, 4 * (c.cornerRun == 2 ? 3 : 1));
+    EXPECT_EQ(masked, 4 * c.cornerRun * (c.cornerRun + 1) / 2);
     EXPECT_GT(white, c.size * c.size / 3) << "a white square";
   }
 }

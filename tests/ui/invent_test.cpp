@@ -104,6 +104,8 @@ TEST(Invent, IsABlackFramelessSplashWithTheEmblemAndTwoLabels) {
   EXPECT_EQ(invent.Label1->caption(), QStringLiteral("Quorvi "));
   EXPECT_EQ(invent.Label1->pos(), QPoint(280, 24));
   EXPECT_EQ(invent.Label1->font().pixelSize(), 40);
+  // Sized to its text, as wide as designed (the trailing blank included).
+  EXPECT_NEAR(invent.Label1->width(), 209, 2);
   EXPECT_EQ(invent.Label1->textColor(), QColor(0, 255, 0));
 
   EXPECT_EQ(invent.Label2->pos(), QPoint(280, 72));
@@ -226,4 +228,48 @@ TEST(InventModal, AnEarlyCloseEndsTheModalPhaseButTheHandOverStillComes) {
     EXPECT_FALSE(invent.Timer->isActive()) << postedToTheSplash;
     EXPECT_FALSE(invent.isVisible()) << postedToTheSplash;
   }
+}
+
+// The last frame of the fade, the emblem all black, is drawn before the splash goes: the
+// hand-over ends the modal phase in the tick that renders it, so it must not wait for a later
+// paint (which would never come, the window being hidden first).
+TEST(InventModal, TheBlackLastFrameIsOnScreenBeforeTheSplashIsHidden) {
+  const Skin skin = testSkin();
+  TInvent invent(skin);
+  invent.Tamblo->setBrightness(3);
+  invent.onHandOver = [&] { invent.stopAndClose(); };
+
+  // What the window shows at the moment it is hidden.
+  struct HideWatcher : QObject {
+    TInvent* splash = nullptr;
+    QImage lastShown;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Hide && lastShown.isNull()) {
+        const QRect emblem = splash->Tamblo->geometry();
+        lastShown = splash->screen()
+                        ->grabWindow(splash->winId(), emblem.x(), emblem.y(), emblem.width(), emblem.height())
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGB32);
+      }
+      return false;
+    }
+  } watcher;
+  watcher.splash = &invent;
+  invent.installEventFilter(&watcher);
+  invent.showModal();
+
+  ASSERT_FALSE(watcher.lastShown.isNull()) << "the splash was not seen being hidden";
+  const QRect lit = [&] {
+    QRect r;
+    for (int y = 0; y < watcher.lastShown.height(); ++y) {
+      for (int x = 0; x < watcher.lastShown.width(); ++x) {
+        if ((watcher.lastShown.pixel(x, y) & RGB_MASK) != 0u) {
+          r |= QRect(x, y, 1, 1);
+        }
+      }
+    }
+    return r;
+  }();
+  EXPECT_TRUE(lit.isEmpty()) << "the emblem still shows the frame before the last, lit at " << lit.x() << ","
+                             << lit.y();
 }

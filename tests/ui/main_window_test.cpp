@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+
 #include "tests/support/window_fixture.h"
 #include "ui/display_panel.h"
 #include "ui/player_control.h"
@@ -110,6 +113,33 @@ TEST(MainWindowLayout, RightAlignedLabelKeepsItsRightEdge) {
   EXPECT_EQ(label->width(), oneDigit);
 }
 
+// The substitute faces stand in for faces the layout was measured with: each label's text keeps
+// its designed width within 2 pixels, so neighbours keep their gaps (with a face 5 px too wide,
+// "optionen" ran into "schließen").
+TEST(MainWindowLayout, LabelsKeepTheDesignedWidthsOfTheirTexts) {
+  WindowFixture f;
+  TMainFenster& w = f.w();
+  struct Case {
+    const char* name;
+    SkinLabel* label;
+    int designedWidth;
+  };
+  const Case cases[] = {
+      {"optBtn", w.optBtn, 47},
+      {"CloseBtn", w.CloseBtn, 46},
+      {"Quorvi", w.Quorvi, 86},
+      {"ByteProg, one digit", w.ByteProg, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.label->width(), c.designedWidth, 2) << c.name;
+  }
+  EXPECT_GE(w.CloseBtn->x() - (w.optBtn->x() + w.optBtn->width()), 5) << "optionen runs into schließen";
+  // The hot-track font is the same face, underlined: hovering keeps the width.
+  f.move(w.Quorvi->geometry().center());
+  ASSERT_TRUE(w.Quorvi->hot());
+  EXPECT_NEAR(w.Quorvi->width(), 86, 2);
+}
+
 TEST(MouseRouting, PressesReachTheWindowWhereNoEnabledControlTakesThem) {
   struct Case {
     const char* where;
@@ -160,6 +190,52 @@ TEST(MouseRouting, HoverReachesDisabledPicturesAndHintsComeFromThePointedControl
   EXPECT_TRUE(f.w().ByteProg->showHint());
   EXPECT_TRUE(f.w().VolLev->showHint());
   EXPECT_FALSE(f.w().Play->showHint());
+}
+
+// Hover follows what lies under a pointer that does not move: the window appearing under it,
+// a picture appearing under it, the pointer coming back in where it left.
+TEST(MouseRouting, HoverIsFoundAgainWithoutPointerMotion) {
+  const QPoint overStop(117, 52);
+  const QPoint overPlayPair(31, 52);
+  const QPoint overQuorvi(30, 15);
+  WindowFixture f;
+  TMainFenster& w = f.w();
+  const auto enterAt = [&](QPoint p) {
+    QEnterEvent enter{QPointF(p), QPointF(p), QPointF(w.mapToGlobal(p))};
+    QCoreApplication::sendEvent(&w, &enter);
+  };
+  const auto leave = [&] {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(&w, &event);
+  };
+
+  // The window comes up under the resting pointer: the platform reports an enter, no move.
+  w.show();
+  enterAt(overStop);
+  EXPECT_EQ(w.hoverControl(), w.Stop) << "window appeared under the pointer";
+  EXPECT_EQ(w.Stop->state(), TPicState::stEntered);
+
+  // Pictures appear and go under the resting pointer (playing, then the end of the media).
+  f.move(overPlayPair);
+  ASSERT_EQ(w.hoverControl(), w.Play);
+  TMainFenster::ShowAndHide(w.Play_on, w.Play);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.hoverControl(), w.Play_on) << "Play hidden under the pointer";
+  EXPECT_EQ(w.Play_on->state(), TPicState::stEntered);
+  EXPECT_EQ(w.Play->state(), TPicState::stDefault);
+  TMainFenster::ShowAndHide(w.Play, w.Play_on);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.hoverControl(), w.Play) << "Play back under the pointer";
+  EXPECT_EQ(w.Play->state(), TPicState::stEntered);
+
+  // Out and back in at the same pixel: the hot link is hot again, with its hand cursor.
+  f.move(overQuorvi);
+  ASSERT_TRUE(w.Quorvi->hot());
+  leave();
+  ASSERT_FALSE(w.Quorvi->hot());
+  enterAt(overQuorvi);
+  EXPECT_TRUE(w.Quorvi->hot()) << "re-entered where it left";
+  EXPECT_EQ(w.cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(FormCreate, BuildsTheVolumeHintWithoutAFile) {

@@ -371,3 +371,32 @@ TEST(OpenClickWithTheRealDialog, TheVideoFilterOpensInVideoModeAndCancellingChan
   EXPECT_TRUE(f.backend->commands.isEmpty()) << f.backend->commands.join(QStringLiteral(", ")).toStdString();
   inVideoMode("after a cancelled dialog with the audio filter chosen in it");
 }
+
+// The window is the active window again once the dialog is gone, whether the user confirmed or
+// cancelled, so its hints and keys work without another click first.
+TEST(OpenClickWithTheRealDialog, TheWindowIsActiveAgainAfterTheDialog) {
+  WidgetDialogSandbox sandbox;
+  QTemporaryDir media;
+  ASSERT_TRUE(media.isValid());
+  const QString song = writeEmptyFile(media.path(), QStringLiteral("song.mp3"));
+  WindowFixture f({}, true, std::make_unique<QtFileDialogRunner>());
+  TMainFenster& w = f.w();
+  w.show();
+  w.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &w);
+
+  const struct {
+    const char* what;
+    UserAction user;
+  } cases[] = {
+      {"confirmed", {0, song, true}},
+      {"cancelled", {0, QString(), false}},
+  };
+  for (const auto& c : cases) {
+    atTheDialog(c.user, [&] { f.run([&] { w.OpenClick(); }); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &w) << c.what;
+  }
+  EXPECT_TRUE(f.errors->messages.isEmpty());
+}

@@ -194,10 +194,11 @@ namespace {
 
 Skin iconSkin() {
   Skin skin;
-  skin.icon32 = QImage(32, 32, QImage::Format_ARGB32);
-  skin.icon32.fill(Qt::green);
-  skin.icon16 = QImage(16, 16, QImage::Format_ARGB32);
-  skin.icon16.fill(Qt::green);
+  for (const int size : {16, 32}) {
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(Qt::green);
+    skin.icons.push_back(icon);
+  }
   return skin;
 }
 

@@ -405,7 +405,7 @@ TEST(HotLinkLabel, OnlyAPressAndReleaseOnTheLabelOpensTheAddressOnce) {
     SCOPED_TRACE(c.name);
     WindowFixture f;
     const QString homepage = f.w().Quorvi->url();
-    ASSERT_TRUE(homepage.startsWith(QStringLiteral("http"))) << homepage.toStdString();
+    ASSERT_FALSE(homepage.isEmpty());
     c.gesture(f);
     EXPECT_EQ(f.urls->opened, QStringList(c.opens, homepage));
     EXPECT_FALSE(f.w().FDragging && c.opens > 0);

@@ -69,11 +69,17 @@ constexpr std::array<std::string_view, 5> kSmallInitial{
     ".##.#",  //
 };
 
+// The colour of `art` at (x, y), drawn with its top-left corner at (left, top) and each of its
+// pixels as a `magnify` × `magnify` block.
 template <std::size_t N>
-std::optional<uint> artAt(const std::array<std::string_view, N>& art, int left, int top, int x, int y) {
-  const int row = y - top;
-  const int column = x - left;
-  if (row < 0 || row >= static_cast<int>(N) || column < 0 || column >= static_cast<int>(art[0].size())) {
+std::optional<uint> artAt(const std::array<std::string_view, N>& art, int left, int top, int x, int y,
+                          int magnify = 1) {
+  if (x < left || y < top) {
+    return std::nullopt;
+  }
+  const int row = (y - top) / magnify;
+  const int column = (x - left) / magnify;
+  if (row >= static_cast<int>(N) || column >= static_cast<int>(art[0].size())) {
     return std::nullopt;
   }
   switch (art[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]) {
@@ -91,6 +97,25 @@ std::optional<uint> artAt(const std::array<std::string_view, N>& art, int left, 
     default:
       return std::nullopt;
   }
+}
+
+// Whether the tiny capitals of `text`, each glyph pixel a `magnify` block and the glyphs one
+// pixel apart, ink (x, y).
+bool magnifiedInkAt(std::string_view text, int magnify, int left, int top, int x, int y) {
+  const int pitch = glyphWidth(Font::Tiny) * magnify + 1;
+  if (x < left || y < top) {
+    return false;
+  }
+  const auto letter = static_cast<std::size_t>((x - left) / pitch);
+  const int inLetter = (x - left) % pitch;
+  if (letter >= text.size() || inLetter >= glyphWidth(Font::Tiny) * magnify) {
+    return false;
+  }
+  return inkAt(Font::Tiny, text.substr(letter, 1), 0, 0, 0, inLetter / magnify, (y - top) / magnify);
+}
+
+int magnifiedTextWidth(std::string_view text, int magnify) {
+  return static_cast<int>(text.size()) * (glyphWidth(Font::Tiny) * magnify + 1) - 1;
 }
 
 struct Frame {
@@ -116,13 +141,14 @@ std::optional<uint> framePixel(const Frame& f, int x, int y) {
   return std::nullopt;
 }
 
+constexpr std::string_view kName = "QUORVI";
+
 uint largePixel(int x, int y) {
   if (const auto p = framePixel(kLarge, x, y)) {
     return *p;
   }
-  constexpr std::string_view name = "QUORVI";
-  const int textLeft = (kLarge.size - textWidth(Font::Tiny, name, 1)) / 2;
-  if (inkAt(Font::Tiny, name, 1, textLeft, 22, x, y)) {
+  const int textLeft = (kLarge.size - textWidth(Font::Tiny, kName, 1)) / 2;
+  if (inkAt(Font::Tiny, kName, 1, textLeft, 22, x, y)) {
     return kGreen;
   }
   return artAt(kLargeBird, 5, 4, x, y).value_or(kWhite);
@@ -138,6 +164,51 @@ uint smallPixel(int x, int y) {
   return artAt(kSmallBird, 2, 2, x, y).value_or(kWhite);
 }
 
+// The sizes notification areas and task bars ask for between 16 and 32 (22, 24): the small
+// design's frame and bird, with the initial twice as large below the bird.
+uint mediumPixel(int size, int x, int y) {
+  const Frame frame{size, 1, kLime, kGreen, 1};
+  if (const auto p = framePixel(frame, x, y)) {
+    return *p;
+  }
+  constexpr int kInitialMagnify = 2;
+  const int initialLeft = (size - 5 * kInitialMagnify) / 2;
+  if (const auto p = artAt(kSmallInitial, initialLeft, 11, x, y, kInitialMagnify)) {
+    return *p;
+  }
+  return artAt(kSmallBird, (size - 11) / 2, 3, x, y).value_or(kWhite);
+}
+
+// 48 pixels: the large design's frame, with wider rounded corners, the small bird three times as large
+// and the name in capitals twice as large.
+uint extraLargePixel(int x, int y) {
+  constexpr int kSize = 48;
+  constexpr Frame frame{kSize, 2, kGreen, kGrey, 3};
+  if (const auto p = framePixel(frame, x, y)) {
+    return *p;
+  }
+  constexpr int kBirdMagnify = 3;
+  constexpr int kTextMagnify = 2;
+  const int textLeft = (kSize - magnifiedTextWidth(kName, kTextMagnify)) / 2;
+  if (magnifiedInkAt(kName, kTextMagnify, textLeft, 33, x, y)) {
+    return kGreen;
+  }
+  return artAt(kSmallBird, (kSize - 11 * kBirdMagnify) / 2, 6, x, y, kBirdMagnify).value_or(kWhite);
+}
+
+uint iconPixel(int size, int x, int y) {
+  switch (size) {
+    case 16:
+      return smallPixel(x, y);
+    case 32:
+      return largePixel(x, y);
+    case 48:
+      return extraLargePixel(x, y);
+    default:
+      return mediumPixel(size, x, y);
+  }
+}
+
 }  // namespace
 
 QImage paintIcon(int size, int scale) {
@@ -148,7 +219,7 @@ QImage paintIcon(int size, int scale) {
       // Icons are pixel art: a larger scale repeats each pixel.
       const int x = dx / scale;
       const int y = dy / scale;
-      icon.setPixel(dx, dy, size == kLarge.size ? largePixel(x, y) : smallPixel(x, y));
+      icon.setPixel(dx, dy, iconPixel(size, x, y));
     }
   }
   return icon;

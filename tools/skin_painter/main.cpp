@@ -32,8 +32,9 @@ std::vector<Picture> paintAll(int scale) {
   add("position_track.png", paintPositionTrack(scale));
   add("position_thumb.png", paintPositionThumb(scale));
   add("emblem.png", paintEmblem(scale));
-  add("icon32.png", paintIcon(32, scale));
-  add("icon16.png", paintIcon(16, scale));
+  for (const int size : kIconSizes) {
+    pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintIcon(size, scale)});
+  }
   return pictures;
 }
 

@@ -19,6 +19,8 @@ QImage paintVolumeThumb(int scale);            // 32 x 18
 QImage paintPositionTrack(int scale);          // 407 x 41
 QImage paintPositionThumb(int scale);          // 48 x 34
 QImage paintEmblem(int scale);                 // 235 x 164
-QImage paintIcon(int size, int scale);         // size 32 or 16; 16-colour indexed with a mask entry
+// The program icon, drawn for each size trays and task bars ask for, so none is scaled.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
+QImage paintIcon(int size, int scale);  // a size of kIconSizes; 16-colour indexed with a mask entry
 
 }  // namespace skin_painter

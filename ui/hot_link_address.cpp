@@ -1,0 +1,24 @@
+#include "ui/hot_link_address.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+QString hotLinkAddress(const QString& homepage, const QStringList& readmeCandidates) {
+  if (!homepage.isEmpty()) {
+    return homepage;
+  }
+  for (const QString& candidate : readmeCandidates) {
+    const QFileInfo readme(candidate);
+    if (readme.isFile()) {
+      return QUrl::fromLocalFile(readme.absoluteFilePath()).toString();
+    }
+  }
+  return {};
+}
+
+QStringList readmeCandidates(const QString& applicationDir, const QString& sourceReadme) {
+  const QString installed =
+      QDir::cleanPath(applicationDir + QStringLiteral("/../share/doc/quorvi/README.md"));
+  return {installed, sourceReadme};
+}
