@@ -14,6 +14,9 @@
 #include <utility>
 
 #include "playback/media_device_error.h"
+#include "playback/midi_file.h"
+#include "playback/midi_renderer.h"
+#include "playback/sound_font.h"
 #include "playback/video_surface.h"
 
 namespace {
@@ -120,6 +123,9 @@ MpvBackend::MpvBackend() {
   handle_ = std::move(handle);
   // The render context must be declared after the core; reset order is handled in ~MpvBackend.
   mpv_hook_add(handle_.get(), kOnLoadHook, "on_load", 0);
+  if (!midiStreams_.registerWith(handle_.get())) {
+    qWarning("MpvBackend: libmpv refused the MIDI stream protocol; MIDI files will not play");
+  }
   // The position timer asks for the position several times every 10 ms. A synchronous property
   // read locks libmpv's core, which wakes its thread and waits for it: hundreds of thread
   // switches a second. Observed, a value is fetched once per change and arrives as an event.
@@ -296,11 +302,19 @@ int MpvBackend::open(const QString& fileName) {
     return kErrorNotAFile;  // reading a pipe or a device could block forever
   }
 
-  expectedPath_ = path;
+  QString target = path;
+  if (isMidiFile(path)) {
+    const int prepared = prepareMidi(path, target);
+    if (prepared != kResultOk) {
+      return prepared;
+    }
+  }
+
+  expectedPath_ = target;
   setPaused(true);
   const quint64 endsBefore = endFiles_;
   const quint64 restartsBefore = restarts_;
-  const QByteArray encoded = path.toUtf8();
+  const QByteArray encoded = target.toUtf8();
   const char* command[] = {"loadfile", encoded.constData(), "replace", nullptr};
   const int loadResult = mpv_command(handle_.get(), command);
   if (loadResult < 0) {
@@ -391,7 +405,38 @@ bool MpvBackend::hasAudioOutput() const {
   return output != nullptr && output.get()[0] != '\0';
 }
 
+int MpvBackend::prepareMidi(const QString& path, QString& target) {
+  soundFont_ = soundFontPath();
+  if (!QFileInfo(soundFont_).isFile()) {
+    return kErrorSoundFontMissing;
+  }
+  MidiParseResult parsed = readMidiFile(path);
+  switch (parsed.error) {
+    case MidiError::None:
+      break;
+    case MidiError::NotMidi:
+      return kMpvErrorBase - MPV_ERROR_UNKNOWN_FORMAT;
+    case MidiError::Damaged:
+      return kErrorMidiDamaged;
+    case MidiError::NoTracks:
+      return kErrorMidiNoTracks;
+    case MidiError::TimeBase:
+      return kErrorMidiTimeBase;
+    case MidiError::TooLarge:
+      return kErrorMidiTooLarge;
+    case MidiError::Unreadable:
+      return kErrorMidiUnreadable;
+  }
+  std::unique_ptr<MidiRenderer> renderer = MidiRenderer::create(std::move(parsed.song), soundFont_);
+  if (!renderer) {
+    return kErrorSoundFontUnreadable;
+  }
+  target = midiStreams_.handOver(std::move(renderer));
+  return kResultOk;
+}
+
 int MpvBackend::unload() {
+  midiStreams_.withdraw();
   clearSurface();
   surface_ = nullptr;
   rect_.reset();
@@ -776,6 +821,11 @@ QString MpvBackend::errorText(int code) const {
       {kErrorTimeout, "Die Datei konnte nicht rechtzeitig geladen werden."},
       {kErrorReference,
        "Die Datei verweist nur auf andere Medien; Wiedergabelisten werden nicht unterstützt."},
+      {kErrorMidiDamaged, "Die MIDI-Datei ist beschädigt: ihr Kopf ist unvollständig."},
+      {kErrorMidiNoTracks, "Die MIDI-Datei enthält keine Spur."},
+      {kErrorMidiTimeBase, "Die MIDI-Datei gibt keine gültige Zeitbasis an."},
+      {kErrorMidiTooLarge, "Die MIDI-Datei ist zu groß."},
+      {kErrorMidiUnreadable, "Die MIDI-Datei konnte nicht gelesen werden."},
       {kMpvErrorBase - MPV_ERROR_NOMEM, "Nicht genügend Arbeitsspeicher."},
       {kMpvErrorBase - MPV_ERROR_INVALID_PARAMETER, "Ungültiger Parameter."},
       {kMpvErrorBase - MPV_ERROR_PROPERTY_UNAVAILABLE, "Der Wert ist zurzeit nicht verfügbar."},
@@ -787,6 +837,11 @@ QString MpvBackend::errorText(int code) const {
       {kMpvErrorBase - MPV_ERROR_UNKNOWN_FORMAT, "Das Dateiformat wurde nicht erkannt."},
       {kMpvErrorBase - MPV_ERROR_UNSUPPORTED, "Die Datei wird nicht unterstützt."},
   };
+  if (code == kErrorSoundFontMissing || code == kErrorSoundFontUnreadable) {
+    const char* text = code == kErrorSoundFontMissing ? "Die SoundFont-Datei %1 wurde nicht gefunden."
+                                                      : "Die SoundFont-Datei %1 konnte nicht geladen werden.";
+    return QString::fromUtf8(text).arg(soundFont_);
+  }
   for (const Text& text : kTexts) {
     if (text.code == code) {
       return QString::fromUtf8(text.text);
