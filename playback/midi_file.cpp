@@ -213,9 +213,10 @@ double microsAt(const std::vector<TempoSegment>& map, quint64 tick) {
   return segment.micros + double(tick - segment.tick) * segment.microsPerTick;
 }
 
+// Times past the longest length all map to one frame beyond it (no overflow).
 quint64 frameOfMicros(double micros) {
-  return quint64(
-      std::llround(std::min(micros, double(kMaxMidiLengthMs) * 1000.0) * kMidiSampleRate / kMicrosPerSecond));
+  constexpr double kBeyondLongest = (double(kMaxMidiLengthMs) + 1000.0) * 1000.0;
+  return quint64(std::llround(std::min(micros, kBeyondLongest) * kMidiSampleRate / kMicrosPerSecond));
 }
 
 // The SMF inside a RIFF-RMID file: the body of its "data" chunk, clipped to the file.
@@ -350,10 +351,10 @@ MidiParseResult parseMidi(const QByteArray& input) {
   // Each track is in time order already; merge them, keeping simultaneous events in file order.
   std::stable_sort(song.events.begin(), song.events.end(),
                    [](const MidiEvent& a, const MidiEvent& b) { return a.frame < b.frame; });
-  // What lies past the end is never played.
+  // What lies past the end is never played (a song longer than the longest length, say).
   const auto pastEnd =
-      std::lower_bound(song.events.begin(), song.events.end(), song.frameCount,
-                       [](const MidiEvent& event, quint64 frame) { return event.frame < frame; });
+      std::upper_bound(song.events.begin(), song.events.end(), song.frameCount,
+                       [](quint64 frame, const MidiEvent& event) { return frame < event.frame; });
   song.events.erase(pastEnd, song.events.end());
   return result;
 }

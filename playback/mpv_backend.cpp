@@ -821,7 +821,7 @@ QString MpvBackend::errorText(int code) const {
       {kErrorTimeout, "Die Datei konnte nicht rechtzeitig geladen werden."},
       {kErrorReference,
        "Die Datei verweist nur auf andere Medien; Wiedergabelisten werden nicht unterstützt."},
-      {kErrorMidiDamaged, "Die MIDI-Datei ist beschädigt: ihr Kopf ist unvollständig."},
+      {kErrorMidiDamaged, "Die MIDI-Datei ist beschädigt."},
       {kErrorMidiNoTracks, "Die MIDI-Datei enthält keine Spur."},
       {kErrorMidiTimeBase, "Die MIDI-Datei gibt keine gültige Zeitbasis an."},
       {kErrorMidiTooLarge, "Die MIDI-Datei ist zu groß."},
