@@ -31,6 +31,25 @@ constexpr int kRestoredRpns = 3;
 constexpr int kNullParameter = 127;
 constexpr int kUnset = -1;
 
+constexpr int kVolume = 7;
+constexpr int kBalance = 8;
+constexpr int kPan = 10;
+constexpr int kLsbOffset = 32;  // controllers 32–63 are the low bytes of 0–31
+constexpr int kFirstSoundController = 70;
+constexpr int kLastSoundController = 79;
+constexpr int kFirstEffectDepth = 91;
+constexpr int kLastEffectDepth = 95;
+
+bool keptByReset(int number) {
+  for (const int kept : {kBankMsb, kVolume, kBalance, kPan}) {
+    if (number == kept || number == kept + kLsbOffset) {
+      return true;
+    }
+  }
+  return (number >= kFirstSoundController && number <= kLastSoundController) ||
+         (number >= kFirstEffectDepth && number <= kLastEffectDepth);
+}
+
 bool isRestoredController(int number) {
   return number != kBankMsb && number != kBankLsb && number != kDataEntryMsb && number != kDataEntryLsb &&
          (number < kDataIncrement || number > kRpnMsb) && number < kFirstModeMessage;
@@ -75,12 +94,14 @@ struct ChannelState {
 
   void takeController(int number, int value) {
     if (number == kResetAllControllers) {
-      // Resets what the synthesizer's own "reset all controllers" resets; bank and program stay.
-      const int msb = controllers[kBankMsb];
-      const int lsb = controllers[kBankLsb];
-      controllers.fill(kUnset);
-      controllers[kBankMsb] = msb;
-      controllers[kBankLsb] = lsb;
+      // What "reset all controllers" resets (the recommended practice, as the synthesizer does
+      // it): not the bank, volume, pan, balance, effect depths, sound controllers or the
+      // registered parameters' values. What it resets goes back to the synthesizer's defaults.
+      for (int n = 0; n < kFirstModeMessage; ++n) {
+        if (!keptByReset(n)) {
+          controllers[size_t(n)] = kUnset;
+        }
+      }
       pitchBend = kUnset;
       pressure = kUnset;
       rpnMsb = rpnLsb = kNullParameter;
@@ -166,6 +187,10 @@ std::unique_ptr<MidiRenderer> MidiRenderer::create(MidiSong song, const QString&
   // One thread at a time calls the synthesizer (see the class comment): no lock per call.
   fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
   fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
+  // No reverb and no chorus: their tails cannot be cleared, so after a seek the old place would
+  // go on sounding through them; and they would double the synthesizer's cost.
+  fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
+  fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
   // Locking the SoundFont's samples in memory needs a privilege users lack; it only warns.
   fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
   std::unique_ptr<fluid_synth_t, FluidSynthDeleter> synth(new_fluid_synth(settings.get()));
@@ -247,7 +272,12 @@ void MidiRenderer::seek(quint64 frame) {
     channels[event->status & 0x0F].take(*event);
   }
   fluid_synth_t* synth = synth_.get();
+  // A system reset alone lets the sounding voices go on (FluidSynth 2.3), and they belong to the
+  // old place: they are cut after it, which ends them before the next block.
   fluid_synth_system_reset(synth);
+  for (int channel = 0; channel < kMidiChannels; ++channel) {
+    fluid_synth_all_sounds_off(synth, channel);
+  }
   // The synthesizer hands out a block it computed before the reset until the block is used up;
   // that rest belongs to the old place, so it is taken and dropped.
   const quint64 block = quint64(std::max(fluid_synth_get_internal_bufsize(synth), 1));
