@@ -9,6 +9,7 @@
 
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
+#include "tests/support/midi_writer.h"
 #include "tests/support/real_playback_window.h"
 #include "ui/display_panel.h"
 #include "widgets/picture_button.h"
@@ -36,7 +37,17 @@ struct Format {
   // one audio frame of 46 ms and the header counts one more).
   qint32 toleranceMs;
   bool picture;  // the file has moving pictures
+  // Writes the file itself instead of ffmpeg (formats ffmpeg cannot write).
+  QString (*write)(const QString& dir, const QString& name) = nullptr;
 };
+
+// A note of the generated duration on a General MIDI flute, as SMF and as RMID.
+QString writeMidi(const QString& dir, const QString& name) {
+  return writeTextFile(dir, name, heldNoteSong(kSeconds));
+}
+QString writeRmid(const QString& dir, const QString& name) {
+  return writeTextFile(dir, name, rmidOf(heldNoteSong(kSeconds)));
+}
 
 // One row per pattern (m3u and mmm have tests of their own below).
 const Format kFormats[] = {
@@ -46,6 +57,10 @@ const Format kFormats[] = {
     {"mp3", kAudioFilter, kTone, {"-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"}, 40, false},
     {"wav", kAudioFilter, kTone, {"-c:a", "pcm_s16le", "-f", "wav"}, 5, false},
     {"wma", kAudioFilter, kTone, {"-c:a", "wmav2", "-f", "asf"}, 50, false},
+    // MIDI: the length is the tempo map's, exact.
+    {"mid", kAudioFilter, {}, {}, 0, false, writeMidi},
+    {"midi", kAudioFilter, {}, {}, 0, false, writeMidi},
+    {"rmi", kAudioFilter, {}, {}, 0, false, writeRmid},
     {"avi", kVideoFilter, kPictureAndTone, {"-c:v", "mpeg4", "-c:a", "pcm_s16le", "-f", "avi"}, 40, true},
     {"ivf", kVideoFilter, kPicture, {"-c:v", "libvpx", "-b:v", "200k", "-f", "ivf"}, 40, true},
     {"m1v", kVideoFilter, kPicture, {"-c:v", "mpeg1video", "-f", "mpeg1video"}, 40, true},
@@ -107,8 +122,9 @@ void playToTheEnd(const QString& file, int filter, bool picture, qint32 toleranc
 TEST_P(EveryPattern, PlaysFromStartToEnd) {
   const Format& f = GetParam();
   ASSERT_TRUE(dir.isValid());
+  const QString name = QStringLiteral("medium.") + f.pattern;
   const QString file =
-      encodeWithFfmpeg(dir.path(), QStringLiteral("medium.") + f.pattern, f.input + f.output);
+      f.write != nullptr ? f.write(dir.path(), name) : encodeWithFfmpeg(dir.path(), name, f.input + f.output);
   ASSERT_FALSE(file.isEmpty()) << "ffmpeg could not write the " << f.pattern << " file";
   playToTheEnd(file, f.filter, f.picture, f.toleranceMs);
 }
