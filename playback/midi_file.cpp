@@ -92,7 +92,7 @@ struct TempoSegment {
   double microsPerTick;
 };
 
-// What parsing one track found. Events carry ticks in `frame` until the tempo map is known.
+// What parsing one track found.
 struct TrackScan {
   quint64 endTick = 0;  // the tick of its last valid event
 };
@@ -167,6 +167,7 @@ class Parser {
     return scan;
   }
 
+  // The event carries its tick in `frame` until the tempo map is known.
   void addEvent(quint64 tick, quint8 status, quint8 data1, quint8 data2) {
     if (qsizetype(song_.events.size()) >= kMaxMidiEvents) {
       song_.eventsCapped = true;
