@@ -15,7 +15,10 @@
 
 #include "playback/local_playlist.h"
 #include "playback/media_device_error.h"
+#include "playback/midi_file.h"
+#include "playback/midi_renderer.h"
 #include "playback/multimedia_movie.h"
+#include "playback/sound_font.h"
 #include "playback/stream_duration.h"
 #include "playback/video_surface.h"
 
@@ -123,6 +126,9 @@ MpvBackend::MpvBackend() {
   handle_ = std::move(handle);
   // The render context must be declared after the core; reset order is handled in ~MpvBackend.
   mpv_hook_add(handle_.get(), kOnLoadHook, "on_load", 0);
+  if (!midiStreams_.registerWith(handle_.get())) {
+    qWarning("MpvBackend: libmpv refused the MIDI stream protocol; MIDI files will not play");
+  }
   // The position timer asks for the position several times every 10 ms. A synchronous property
   // read locks libmpv's core, which wakes its thread and waits for it: hundreds of thread
   // switches a second. Observed, a value is fetched once per change and arrives as an event.
@@ -311,11 +317,21 @@ int MpvBackend::open(const QString& fileName) {
     return kErrorMultimediaMovie;
   }
 
-  expectedPath_ = media;
+  // A MIDI file plays as the synthesizer's sound, served to libmpv under a private name.
+  QString target = media;
+  const bool midi = isMidiFile(media);
+  if (midi) {
+    const int prepared = prepareMidi(media, target);
+    if (prepared != kResultOk) {
+      return prepared;
+    }
+  }
+
+  expectedPath_ = target;
   setPaused(true);
   const quint64 endsBefore = endFiles_;
   const quint64 restartsBefore = restarts_;
-  const QByteArray encoded = media.toUtf8();
+  const QByteArray encoded = target.toUtf8();
   const char* command[] = {"loadfile", encoded.constData(), "replace", nullptr};
   const int loadResult = mpv_command(handle_.get(), command);
   if (loadResult < 0) {
@@ -349,8 +365,8 @@ int MpvBackend::open(const QString& fileName) {
   rect_.reset();
   refreshClock();
   // libmpv's duration of a raw stream is the container's guess from the bit rate; the scan
-  // measures such a stream instead.
-  if (const std::optional<qint64> scannedMs = scannedStreamDurationMs(media)) {
+  // measures such a stream instead. A MIDI file's sound has the tempo map's exact length.
+  if (const std::optional<qint64> scannedMs = midi ? std::nullopt : scannedStreamDurationMs(media)) {
     length_ = toMilliseconds(double(*scannedMs) / 1000.0);
   } else {
     // Read once here: an observed duration may still be the previous file's until its event comes.
@@ -412,7 +428,38 @@ bool MpvBackend::hasAudioOutput() const {
   return output != nullptr && output.get()[0] != '\0';
 }
 
+int MpvBackend::prepareMidi(const QString& path, QString& target) {
+  soundFont_ = soundFontPath();
+  if (!QFileInfo(soundFont_).isFile()) {
+    return kErrorSoundFontMissing;
+  }
+  MidiParseResult parsed = readMidiFile(path);
+  switch (parsed.error) {
+    case MidiError::None:
+      break;
+    case MidiError::NotMidi:
+      return kMpvErrorBase - MPV_ERROR_UNKNOWN_FORMAT;
+    case MidiError::Damaged:
+      return kErrorMidiDamaged;
+    case MidiError::NoTracks:
+      return kErrorMidiNoTracks;
+    case MidiError::TimeBase:
+      return kErrorMidiTimeBase;
+    case MidiError::TooLarge:
+      return kErrorMidiTooLarge;
+    case MidiError::Unreadable:
+      return kErrorMidiUnreadable;
+  }
+  std::unique_ptr<MidiRenderer> renderer = MidiRenderer::create(std::move(parsed.song), soundFont_);
+  if (!renderer) {
+    return kErrorSoundFontUnreadable;
+  }
+  target = midiStreams_.handOver(std::move(renderer));
+  return kResultOk;
+}
+
 int MpvBackend::unload() {
+  midiStreams_.withdraw();
   clearSurface();
   surface_ = nullptr;
   rect_.reset();
@@ -798,6 +845,11 @@ QString MpvBackend::errorText(int code) const {
       {kErrorReference, "Die Datei verweist nur auf andere Medien; solche Verweise werden nicht verfolgt."},
       {kErrorEmptyPlaylist, "Die Wiedergabeliste enthält keinen abspielbaren Eintrag."},
       {kErrorMultimediaMovie, "Multimedia-Movie-Dateien (MMM) werden nicht unterstützt."},
+      {kErrorMidiDamaged, "Die MIDI-Datei ist beschädigt."},
+      {kErrorMidiNoTracks, "Die MIDI-Datei enthält keine Spur."},
+      {kErrorMidiTimeBase, "Die MIDI-Datei gibt keine gültige Zeitbasis an."},
+      {kErrorMidiTooLarge, "Die MIDI-Datei ist zu groß."},
+      {kErrorMidiUnreadable, "Die MIDI-Datei konnte nicht gelesen werden."},
       {kMpvErrorBase - MPV_ERROR_NOMEM, "Nicht genügend Arbeitsspeicher."},
       {kMpvErrorBase - MPV_ERROR_INVALID_PARAMETER, "Ungültiger Parameter."},
       {kMpvErrorBase - MPV_ERROR_PROPERTY_UNAVAILABLE, "Der Wert ist zurzeit nicht verfügbar."},
@@ -809,6 +861,11 @@ QString MpvBackend::errorText(int code) const {
       {kMpvErrorBase - MPV_ERROR_UNKNOWN_FORMAT, "Das Dateiformat wurde nicht erkannt."},
       {kMpvErrorBase - MPV_ERROR_UNSUPPORTED, "Die Datei wird nicht unterstützt."},
   };
+  if (code == kErrorSoundFontMissing || code == kErrorSoundFontUnreadable) {
+    const char* text = code == kErrorSoundFontMissing ? "Die SoundFont-Datei %1 wurde nicht gefunden."
+                                                      : "Die SoundFont-Datei %1 konnte nicht geladen werden.";
+    return QString::fromUtf8(text).arg(soundFont_);
+  }
   for (const Text& text : kTexts) {
     if (text.code == code) {
       return QString::fromUtf8(text.text);

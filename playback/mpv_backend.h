@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "playback/media_backend.h"
+#include "playback/midi_stream.h"
 #include "playback/mpv_handle.h"
 
 // The real media backend: one libmpv instance for the backend's whole life (closing a file only
@@ -26,6 +27,9 @@
 //
 // Audio goes to the output named by the environment variable QUORVI_AUDIO_OUTPUT (e.g. "null"
 // for tests and headless runs); unset, libmpv chooses.
+//
+// MIDI files (known by their content) play through the same engine: a synthesizer renders them
+// into a private stream that libmpv reads as a WAV file (MidiStreamSource).
 class MpvBackend : public MediaBackend {
  public:
   // The backend's own result codes (besides MediaBackend's shared ones). libmpv's errors map to
@@ -41,6 +45,14 @@ class MpvBackend : public MediaBackend {
   static constexpr int kErrorEmptyPlaylist = 107;
   // A Multimedia Movie (.mmm): no decoder for it exists here.
   static constexpr int kErrorMultimediaMovie = 108;
+  // MIDI files.
+  static constexpr int kErrorSoundFontMissing = 120;     // no file at the SoundFont's path
+  static constexpr int kErrorSoundFontUnreadable = 121;  // the synthesizer could not load it
+  static constexpr int kErrorMidiDamaged = 122;
+  static constexpr int kErrorMidiNoTracks = 123;
+  static constexpr int kErrorMidiTimeBase = 124;
+  static constexpr int kErrorMidiTooLarge = 125;
+  static constexpr int kErrorMidiUnreadable = 126;
   static constexpr int kMpvErrorBase = 1000;
 
   static constexpr int kOpenTimeoutMs = 10000;
@@ -83,6 +95,10 @@ class MpvBackend : public MediaBackend {
   static void onWakeup(void* self);
   static void onRenderUpdate(void* self);
 
+  // Prepares the synthesizer for the MIDI file `path` and hands it to the private stream;
+  // `target` becomes the stream's name, the one thing libmpv is then allowed to load.
+  int prepareMidi(const QString& path, QString& target);
+
   void drainEvents();
   // Takes every event libmpv has queued for this client, without waiting.
   void pumpEvents();
@@ -116,9 +132,11 @@ class MpvBackend : public MediaBackend {
   void renderFrame();
   void clearSurface();
 
-  // Declared in this order so the render context is freed before the core and `context_` (the
-  // receiver of the queued calls) goes last.
+  // Declared in this order so the render context is freed before the core, the MIDI streams'
+  // source outlives the core it is registered with, and `context_` (the receiver of the queued
+  // calls) goes last.
   QObject context_;
+  MidiStreamSource midiStreams_;
   MpvHandle handle_;
   MpvRenderContext render_;
 
@@ -132,6 +150,7 @@ class MpvBackend : public MediaBackend {
   quint64 endFiles_ = 0;
   int endFileResult_ = kResultOk;
   QString expectedPath_;  // the one file libmpv may load
+  QString soundFont_;     // the SoundFont the last MIDI file asked for (for its error text)
 
   // Observed properties: libmpv sends their changes as events, so a query reads these instead
   // of waking libmpv's core thread.

@@ -9,6 +9,7 @@
 
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
+#include "tests/support/midi_writer.h"
 #include "tests/support/pattern_media.h"
 #include "tests/support/real_playback_window.h"
 #include "ui/display_panel.h"
@@ -33,6 +34,18 @@ int filterListing(const QString& suffix) {
   }
   return 0;
 }
+
+// MIDI files, which ffmpeg cannot write: a note of the generated duration on a General MIDI
+// flute, as SMF and as RMID. Their length is the tempo map's, exact.
+struct MidiPattern {
+  const char* suffix;
+  QByteArray (*content)();
+};
+const MidiPattern kMidiPatterns[] = {
+    {"mid", [] { return heldNoteSong(kSeconds); }},
+    {"midi", [] { return heldNoteSong(kSeconds); }},
+    {"rmi", [] { return rmidOf(heldNoteSong(kSeconds)); }},
+};
 
 // A picture from the engine is in the panel: the panel shows video and its pixels are not
 // the panel's plain black.
@@ -93,7 +106,26 @@ INSTANTIATE_TEST_SUITE_P(OpenDialogPatterns, EveryPattern, ::testing::ValuesIn(p
                            return std::string(row.param.suffix);
                          });
 
-// The table above and the tests below cover every pattern the open dialog offers.
+class EveryMidiPattern : public ::testing::TestWithParam<MidiPattern> {
+ protected:
+  QTemporaryDir dir;
+};
+
+TEST_P(EveryMidiPattern, PlaysFromStartToEnd) {
+  const MidiPattern& kind = GetParam();
+  ASSERT_TRUE(dir.isValid());
+  const QString file = writeTextFile(dir.path(), QStringLiteral("lied.") + kind.suffix, kind.content());
+  const int filter = filterListing(QString::fromLatin1(kind.suffix));
+  ASSERT_NE(filter, 0) << kind.suffix << " is in no filter of the open dialog";
+  playToTheEnd(file, filter, false, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenDialogPatterns, EveryMidiPattern, ::testing::ValuesIn(kMidiPatterns),
+                         [](const ::testing::TestParamInfo<MidiPattern>& row) {
+                           return std::string(row.param.suffix);
+                         });
+
+// The tables above and the tests below cover every pattern the open dialog offers.
 TEST(EveryPatternCovered, EachPatternOfTheFiltersHasATest) {
   const QString filter = RealPlaybackWindow().w().OpenDlg.filter;
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -102,6 +134,9 @@ TEST(EveryPatternCovered, EachPatternOfTheFiltersHasATest) {
       const QString suffix = pattern.mid(2);  // "*.mp3" -> "mp3"
       bool covered = kOwnTests.contains(suffix);
       for (const PatternMedia& kind : patternMedia()) {
+        covered = covered || suffix == QLatin1String(kind.suffix);
+      }
+      for (const MidiPattern& kind : kMidiPatterns) {
         covered = covered || suffix == QLatin1String(kind.suffix);
       }
       EXPECT_TRUE(covered) << "no test plays *." << suffix.toStdString();

@@ -9,6 +9,7 @@
 
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
+#include "tests/support/midi_writer.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/real_playback_window.h"
 #include "tests/support/sink_recorder.h"
@@ -264,5 +265,94 @@ TEST_F(HeardOutput, ASoundServerThatGoesAwayLeavesTheWindowUsable) {
     ASSERT_EQ(player->errors->messages.size(), 1) << player->errorLines();
     EXPECT_EQ(player->errors->messages.first(),
               QString::fromUtf8("Die Audioausgabe konnte nicht gestartet werden."));
+  }
+}
+
+namespace {
+
+// One ocarina note a second (nearly a sine), the keys in turn, for half a minute: long enough
+// that a seek lands beyond what libmpv has read ahead.
+constexpr int kSecondKeys[] = {kKeyA4, 72, 76, 79, 84};
+constexpr int kMidiSeconds = 30;
+
+QString writeMidiSecondsFile(const QString& dir) {
+  constexpr quint32 kTicksPerSecond = 960;  // 480 a quarter at 120 beats a minute
+  SmfTrack t;
+  t.program(0, 0, kGmOcarina);
+  for (int second = 0; second < kMidiSeconds; ++second) {
+    const int key = kSecondKeys[second % std::size(kSecondKeys)];
+    t.noteOn(0, 0, key).noteOff(kTicksPerSecond, 0, key);
+  }
+  t.end();
+  return writeTextFile(dir, QStringLiteral("sekunden.mid"), smfFile(0, 480, {t}));
+}
+
+}  // namespace
+
+// A MIDI note is heard at its pitch: the recording has its fundamental, far above the
+// neighbouring semitones.
+TEST_F(HeardOutput, AMidiNoteIsHeard) {
+  open(writeTextFile(dir.path(), QStringLiteral("note.mid"), heldNoteSong(3.0, kGmOcarina, kKeyA4)));
+  const double started = monotonicSeconds();
+  runFor(1500);
+  const qint64 from = recorder->sampleAt(started + 0.8);
+  const auto amplitudeAt = [&](double f) {
+    return toneAmplitude(recorder->samples(), from, samplesOf(0.4), f, recorder->sampleRate());
+  };
+  const double note = amplitudeAt(frequencyOfKey(kKeyA4));
+  std::printf("A4 on the ocarina: %.4f at 440 Hz, %.4f / %.4f a semitone below / above\n", note,
+              amplitudeAt(frequencyOfKey(kKeyA4 - 1)), amplitudeAt(frequencyOfKey(kKeyA4 + 1)));
+  EXPECT_GT(note, 0.01) << "the note is not heard";
+  for (const int neighbour : {kKeyA4 - 2, kKeyA4 - 1, kKeyA4 + 1, kKeyA4 + 2}) {
+    EXPECT_GT(note, 10 * amplitudeAt(frequencyOfKey(neighbour))) << "key " << neighbour;
+  }
+}
+
+// The volume slider's law holds for MIDI: the same levels as for a WAV file.
+TEST_F(HeardOutput, TheVolumeSliderSetsTheHeardLevelOfMidi) {
+  open(writeTextFile(dir.path(), QStringLiteral("note.mid"), heldNoteSong(10.0, kGmOcarina, kKeyA4)));
+  runFor(500);  // past the note's attack
+  double full = 0;
+  for (const int v : {127, 64, 16}) {
+    w().Slider2->setPosition(v);
+    player->run([&] { w().Slider2Changed(); });
+    const double changed = monotonicSeconds();
+    runFor(800);
+    const double heard = rmsOf(recorder->samples(), recorder->sampleAt(changed + 0.3), samplesOf(0.4));
+    full = v == 127 ? heard : full;
+    const double db = decibels(heard / full);
+    const double expected = decibels(v / 127.0);
+    std::printf("MIDI, slider %3d: heard %.2f dB, law %.2f dB\n", v, db, expected);
+    EXPECT_NEAR(db, expected, 0.5) << "slider at " << v;
+  }
+}
+
+// After a seek in a MIDI file the song goes on from the target: the note held across it is
+// not struck again, and the next note comes when playing reaches it, at its pitch. (Seeks into
+// the second that libmpv has already read ahead are played from what it read.)
+TEST_F(HeardOutput, AMidiSeekPlaysFromItsTarget) {
+  open(writeMidiSecondsFile(dir.path()));
+  ASSERT_TRUE(runUntil([&] { return w().Player.position() > 300; }));
+  player->run([&] { w().PauseClick(); });
+  for (const qint32 target : {12500, 5200, 20700}) {
+    w().Slider1->setPosition(target);
+    player->run([&] { w().Slider1Changed(); });
+    runFor(300);
+    const double resumed = monotonicSeconds();
+    player->run([&] { w().Pause_onClick(); });
+    runFor(1200);
+    player->run([&] { w().PauseClick(); });
+    const int next = (target / 1000 + 1) % int(std::size(kSecondKeys));
+    const double silence = recorder->timeOfSample(firstSoundAfter(resumed)) - resumed;
+    const double untilNext = (1000 - target % 1000) / 1000.0;
+    std::printf("MIDI seek to %d ms: first sound %.0f ms after resuming (the next note is %.0f ms away)\n",
+                target, silence * 1000, untilNext * 1000);
+    EXPECT_NEAR(silence, untilNext, 0.1) << "seek to " << target;
+    EXPECT_DOUBLE_EQ(firstFrequencyAfter(resumed,
+                                         {frequencyOfKey(72), frequencyOfKey(76), frequencyOfKey(79),
+                                          frequencyOfKey(84), frequencyOfKey(kKeyA4)},
+                                         0.05),
+                     frequencyOfKey(kSecondKeys[next]))
+        << "seek to " << target;
   }
 }
