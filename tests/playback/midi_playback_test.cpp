@@ -150,7 +150,10 @@ TEST_F(MidiPlayback, SeekPlayAndTheEnd) {
     lowest = std::min(lowest, device->position());
     return device->position() > length / 2 + kPlayMs;
   }));
-  EXPECT_EQ(lowest, length / 2) << "playing went back before the seek target";
+  // Never behind the target; past it only by what played before the first query (a few
+  // milliseconds on a loaded machine).
+  EXPECT_GE(lowest, length / 2) << "playing went back before the seek target";
+  EXPECT_LT(lowest, length / 2 + 100) << "playing resumed elsewhere than at the seek target";
   ASSERT_TRUE(pollUntil([&] { return device->position() == length; })) << "the end was never reached";
   EXPECT_EQ(device->lastError(), 0);
 }
