@@ -35,6 +35,9 @@ std::vector<Picture> paintAll(int scale) {
   for (const int size : kIconSizes) {
     pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintIcon(size, scale)});
   }
+  for (const int size : kLargeIconSizes) {
+    pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintLargeIcon(size, scale)});
+  }
   return pictures;
 }
 
