@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of the README. Both install what is missing first (scripts/setup).
 #   make run [FILE=song.mp3]   build and start Quorvi, optionally on a file
 #   make test                  build and run every test, then again under ASan+UBSan

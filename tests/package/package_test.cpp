@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user gets: the files `cmake --install` puts under a prefix, and the Debian package
 // CPack builds, unpacked. Both are checked file by file, by the desktop's own validators, and by
 // starting the installed program on a private X server.

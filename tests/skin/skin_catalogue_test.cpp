@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the embedded skin pictures against the catalogue the windows rely on: sizes and
 // formats, where the see-through red is, how hover and lit pictures derive from the defaults,
 // where the light symbols lie, and that the colours are the described ones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file types the desktop offers Quorvi for ("Open with", the default-application choice)
 // are exactly the types of the open dialog's patterns: a pattern added to the dialog without
 // its type in the table below, or a type that the MIME database does not give that pattern,

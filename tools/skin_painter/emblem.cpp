@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emblem: a green long-legged bird on white, shaded as a soft rounded body with feathered
 // edges, above a faint shadow.
 #include "pictures.h"

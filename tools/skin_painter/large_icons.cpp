@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program icon at the sizes menus and file managers show: the emblem's bird on a rounded
 // white tile with a green rim. Unlike the pixel-art sizes these are smooth: every pixel is the
 // average of a grid of samples, and the tile's edge is anti-aliased into the alpha channel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every picture of the skin and writes them as PNG files:
 //   skin_painter [--scale N] <folder>
 // Scale 1 is the set the program carries; larger scales give sharper sets of the same design.
