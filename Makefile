@@ -1,19 +1,27 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of the README. Both install what is missing first (scripts/setup).
 #   make run [FILE=song.mp3]   build and start Quorvi, optionally on a file
 #   make test                  build and run every test, then again under ASan+UBSan
+#   make install [PREFIX=/usr/local] [DESTDIR=]   build and install (cmake --install)
+#   make package               build the Debian package quorvi_<version>_<arch>.deb here
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX    ?= /usr/local
+DESTDIR   ?=
 
-.PHONY: run test build test-main test-asan bench format clean setup setup-test
+.PHONY: run test build install package test-main test-asan bench format clean setup setup-test setup-package
 
 setup:
 	@scripts/setup
 
 setup-test:
 	@scripts/setup --test
+
+setup-package:
+	@scripts/setup --package
 
 # The program alone needs no test frameworks, so `make run` works with what `scripts/setup`
 # installs without --test.
@@ -23,6 +31,16 @@ build: setup
 
 run: build
 	./$(BUILD_DIR)/quorvi $(if $(FILE),"$(FILE)")
+
+install: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvi_install_files
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# CPack installs into its own staging folder under /usr and runs dpkg-shlibdeps on the program.
+package: setup-package build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvi_install_files
+	cpack --config $(BUILD_DIR)/CPackConfig.cmake -B $(BUILD_DIR)/package
+	cp $(BUILD_DIR)/package/quorvi_*.deb .
 
 test: setup-test
 	$(MAKE) --no-print-directory test-main
@@ -39,7 +57,7 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -LE window
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -LE 'window|package'
 
 bench: setup-test
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVI_BUILD_TESTS=ON -DQUORVI_BUILD_BENCH=ON $(CMAKE_FLAGS) >/dev/null

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the media device over libmpv:
 //   - opening a local 60 s WAV and starting it: until `play` returned (the device plays), and until
 //     the position first moves (this adds libmpv's clock update period: 50 ms with the null

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of measuring the length of a raw stream at open (the packet scan), and what the check
 // costs every other file, whose container knows its length (open and stream info, no scan).
 // Bytes per second of the scan tell how large a file the scan's limits let through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the drawing work the window repeats many times a second: the splash fade's brightness
 // rendering, a starfield frame and the progress bar's position writes.
 //   widgets_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true

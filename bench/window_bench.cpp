@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the main window's playback:
 //   1. one position-timer tick (TimerTimer: its device queries and control writes) with the real
 //      libmpv backend playing a 60 s WAV; the window is never shown, so nothing is painted;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/close_animation.h"
 
 std::vector<QRect> closeAnimationSteps(int w, int h) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/conversion_error.h"
 
 qint32 toIntegerOrThrow(const QString& text) {

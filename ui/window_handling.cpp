@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window handling: dragging the frameless window by its surface, the two panel switches and the
 // small minimize button.
 #include "ui/main_fenster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/hot_link.h"
 
 #include "widgets/url_opener.h"

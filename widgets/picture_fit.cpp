@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/picture_fit.h"
 
 QRect fittedPictureRect(QSize picture, QSize control, PictureFit fit) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/support/bare_player.h"
 
 #include <mpv/client.h>

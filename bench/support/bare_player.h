@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The floor the benchmarks compare against: libmpv alone playing `file` with no video output and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening media: the open dialog, the open sequence shared by every open path, and the
 // command-line open of FormCreate.
 #include "playback/play_texts.h"

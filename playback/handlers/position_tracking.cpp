@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 10 ms position timer: copies the device position into the window and notices the end of
 // the media. Every mention of the position is a fresh device query.
 #include "playback/play_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving the playback position: the position slider, the skip buttons and the start-position
 // editor. The three position handlers differ on purpose in what they update afterwards.
 #include "ui/conversion_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transport buttons. The player's state is the visibility of the two picture pairs: a
 // handler reads it afresh and changes it only through ShowAndHide.
 #include "playback/play_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's playback handlers driving the real libmpv backend on generated media.
 #include <gtest/gtest.h>
 

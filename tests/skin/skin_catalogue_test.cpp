@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the embedded skin pictures against the catalogue the windows rely on: sizes and
 // formats, where the see-through red is, how hover and lit pictures derive from the defaults,
 // where the light symbols lie, and that the colours are the described ones.
@@ -664,6 +665,55 @@ TEST(SkinCatalogue, IconsAreWhiteSquaresWithCheckeredFramesAndMaskedCorners) {
     }
     EXPECT_EQ(masked, 4 * c.cornerRun * (c.cornerRun + 1) / 2);
     EXPECT_GT(white, c.size * c.size / 3) << "a white square";
+  }
+}
+
+// The large icons are installed into the desktop's icon theme and not embedded, so they are
+// read from the source tree.
+TEST(SkinCatalogue, LargeIconsShowTheBirdOnARoundedTileWithSmoothEdges) {
+  for (const int size : {64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const QString path = QStringLiteral(QUORVI_SKIN_DIR "/icon%1.png").arg(size);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray header = file.read(26);
+    ASSERT_EQ(header.size(), 26);
+    EXPECT_EQ(static_cast<unsigned char>(header[24]), 8);
+    EXPECT_EQ(static_cast<unsigned char>(header[25]), 6) << "truecolour with alpha";
+    const QImage icon = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(size, size));
+
+    // The corners lie outside the rounded tile; its middle is opaque.
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)}) {
+      EXPECT_EQ(qAlpha(icon.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    }
+    EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255);
+    // The tile's edge is anti-aliased: some pixels are partly covered.
+    int partial = 0;
+    int green = 0;
+    int white = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const QRgb c = icon.pixel(x, y);
+        partial += qAlpha(c) > 0 && qAlpha(c) < 255;
+        if (qAlpha(c) == 255) {
+          green += qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40;
+          white += std::min({qRed(c), qGreen(c), qBlue(c)}) > 245;
+          EXPECT_FALSE(isKey(c));
+        }
+      }
+    }
+    EXPECT_GT(partial, 0);
+    EXPECT_GT(white, size * size / 3) << "a white tile";
+    EXPECT_GT(green, size * size / 12) << "the green bird and rim";
+    // The rim is green along the middle of every side.
+    const int inset = size / 32 + 1;
+    for (const QPoint rim : {QPoint(size / 2, inset), QPoint(inset, size / 2),
+                             QPoint(size / 2, size - 1 - inset), QPoint(size - 1 - inset, size / 2)}) {
+      const QRgb c = icon.pixel(rim);
+      EXPECT_TRUE(qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40) << rim.x() << "," << rim.y();
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user hears: the real window with the real engine playing to a private PulseAudio
 // server, whose null sink the test records and measures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/fake_media_backend.h"
 
 int FakeMediaBackend::resultOf(const QString& command) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/real_playback_window.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program under a real window manager (openbox) on a private X server: what a task
 // bar reads of it through the start-up, from the root window's client list and the window
 // properties.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on a private X server: the start-up with the fading splash, and real pointer
 // input (xdotool) on the transport buttons, the background and the panel switches.
 #include <QTemporaryDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emblem: a green long-legged bird on white, shaded as a soft rounded body with feathered
 // edges, above a faint shadow.
 #include "pictures.h"
@@ -118,31 +119,31 @@ Colour bodyColour(double u, double v, int scale) {
 
 }  // namespace
 
+Colour emblemAt(double u, double v, int scale) {
+  if (u < kInkLeft || u >= kInkRight + 1 || v < kInkTop || v >= kInkBottom + 1) {
+    return kWhite;
+  }
+  Colour c = kWhite;
+  // Shadow on the ground under the feet.
+  const double shadow = std::hypot((u - 100) / 30, (v - 127) / 2.6);
+  c = mix(c, kShadowGrey, smoothstep(1.0, 0.35, shadow));
+  // Legs, dark green, with softened edges.
+  const double leg = legDistance(u, v);
+  c = mix(c, mix(kDarkest, kBody, 0.35), smoothstep(0.7, -0.5, leg));
+  // Body with feathered edges: the edge wavers a little, like plumage.
+  const double edgeNoise =
+      0.7 * streak(122, static_cast<int>(std::floor(std::atan2(v - 79, u - 100) * 40)), u, 3);
+  const double body = figureDistance(u, v) + edgeNoise;
+  const double alpha = smoothstep(1.4, -1.3, body);
+  if (alpha > 0) {
+    c = mix(c, bodyColour(u, v, scale), alpha);
+  }
+  return c;
+}
+
 QImage paintEmblem(int scale) {
   Canvas canvas(kWidth, kHeight, scale);
-  canvas.fill([&](const Sample& s) {
-    if (s.x < kInkLeft || s.x > kInkRight || s.y < kInkTop || s.y > kInkBottom) {
-      return kWhite;
-    }
-    const double u = s.u;
-    const double v = s.v;
-    Colour c = kWhite;
-    // Shadow on the ground under the feet.
-    const double shadow = std::hypot((u - 100) / 30, (v - 127) / 2.6);
-    c = mix(c, kShadowGrey, smoothstep(1.0, 0.35, shadow));
-    // Legs, dark green, with softened edges.
-    const double leg = legDistance(u, v);
-    c = mix(c, mix(kDarkest, kBody, 0.35), smoothstep(0.7, -0.5, leg));
-    // Body with feathered edges: the edge wavers a little, like plumage.
-    const double edgeNoise =
-        0.7 * streak(122, static_cast<int>(std::floor(std::atan2(v - 79, u - 100) * 40)), u, 3);
-    const double body = figureDistance(u, v) + edgeNoise;
-    const double alpha = smoothstep(1.4, -1.3, body);
-    if (alpha > 0) {
-      c = mix(c, bodyColour(u, v, scale), alpha);
-    }
-    return c;
-  });
+  canvas.fill([&](const Sample& s) { return emblemAt(s.u, s.v, scale); });
   return canvas.image();
 }
 

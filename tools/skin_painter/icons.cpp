@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program icon: 16 colours of the standard VGA palette plus a see-through mask, as the
 // desktop's classic icons are. Pure red is never used, so its palette place holds the mask.
 #include "glyphs.h"

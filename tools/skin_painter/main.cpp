@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every picture of the skin and writes them as PNG files:
 //   skin_painter [--scale N] <folder>
 // Scale 1 is the set the program carries; larger scales give sharper sets of the same design.
@@ -34,6 +35,9 @@ std::vector<Picture> paintAll(int scale) {
   add("emblem.png", paintEmblem(scale));
   for (const int size : kIconSizes) {
     pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintIcon(size, scale)});
+  }
+  for (const int size : kLargeIconSizes) {
+    pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintLargeIcon(size, scale)});
   }
   return pictures;
 }

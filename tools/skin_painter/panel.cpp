@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small pictures of the control panel: the two switch keys, the start-position dot, the
 // VOLUME / LEVEL caption plate and the numbered scale.
 #include "glyphs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "canvas.h"
@@ -19,8 +20,14 @@ QImage paintVolumeThumb(int scale);            // 32 x 18
 QImage paintPositionTrack(int scale);          // 407 x 41
 QImage paintPositionThumb(int scale);          // 48 x 34
 QImage paintEmblem(int scale);                 // 235 x 164
+// The emblem's colour at (u, v) in its own logical pixels; white outside the figure.
+Colour emblemAt(double u, double v, int scale);
 // The program icon, drawn for each size trays and task bars ask for, so none is scaled.
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
 QImage paintIcon(int size, int scale);  // a size of kIconSizes; 16-colour indexed with a mask entry
+// The sizes desktops show in menus, launchers and file managers: the emblem's bird, smoothly
+// shaded, on a rounded white tile with a green rim; 32-bit with alpha.
+constexpr int kLargeIconSizes[] = {64, 128, 256};
+QImage paintLargeIcon(int size, int scale);
 
 }  // namespace skin_painter

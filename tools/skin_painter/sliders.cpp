@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tracks and thumbs of the two sliders.
 #include "pictures.h"
 

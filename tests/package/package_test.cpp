@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a user gets: the files `cmake --install` puts under a prefix, and the Debian package
+// CPack builds, unpacked. Both are checked file by file, by the desktop's own validators, and by
+// starting the installed program on a private X server.
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "tests/support/running_quorvi.h"
+
+namespace {
+
+// A command's end: its exit code (-1 when it did not start or finish) and what it printed.
+struct Outcome {
+  int exitCode = -1;
+  std::string output;
+};
+
+constexpr int kCommandTimeoutMs = 120000;
+
+Outcome run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForFinished(kCommandTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+    process.kill();
+    process.waitForFinished();
+    return {-1, process.readAll().toStdString()};
+  }
+  return {process.exitCode(), process.readAll().toStdString()};
+}
+
+const QString kAppId = QStringLiteral(QUORVI_APP_ID);
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// Every file installed under the prefix, relative to it.
+std::set<std::string> expectedFiles() {
+  std::set<std::string> files{
+      "bin/quorvi",
+      "share/applications/quorvi.desktop",
+      "share/doc/quorvi/LICENSE",
+      "share/doc/quorvi/README.md",
+      "share/doc/quorvi/changelog.gz",
+      "share/doc/quorvi/copyright",
+      "share/man/man1/quorvi.1.gz",
+      "share/metainfo/" + kAppId.toStdString() + ".metainfo.xml",
+      "share/mime/packages/quorvi.xml",
+  };
+  for (const int size : kIconSizes) {
+    files.insert("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                 "/apps/quorvi.png");
+  }
+  return files;
+}
+
+std::set<std::string> filesUnder(const QString& root) {
+  std::set<std::string> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    files.insert(QDir(root).relativeFilePath(it.next()).toStdString());
+  }
+  return files;
+}
+
+// The checks of an installed tree that do not depend on how it got there.
+void expectValidDesktopFiles(const QString& prefix) {
+  const Outcome desktop = run(QStringLiteral("desktop-file-validate"),
+                              {prefix + QStringLiteral("/share/applications/quorvi.desktop")});
+  EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
+  EXPECT_EQ(desktop.output, "") << "desktop-file-validate has hints";
+
+  const Outcome appstream =
+      run(QStringLiteral("appstreamcli"),
+          {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--explain"),
+           prefix + QStringLiteral("/share/metainfo/") + kAppId + QStringLiteral(".metainfo.xml")});
+  EXPECT_EQ(appstream.exitCode, 0) << appstream.output;
+  EXPECT_NE(appstream.output.find("Validation was successful"), std::string::npos) << appstream.output;
+  // Warnings and infos let validation pass; the data should have none.
+  for (const char* level : {"W: ", "I: ", "E: "}) {
+    EXPECT_EQ(appstream.output.find(level), std::string::npos) << appstream.output;
+  }
+
+  // The MIME package builds a database without complaint (in a data folder of its own, which
+  // the tool accepts silently only when the environment names it).
+  QTemporaryDir data;
+  ASSERT_TRUE(QDir().mkpath(data.filePath(QStringLiteral("mime/packages"))));
+  ASSERT_TRUE(QFile::copy(prefix + QStringLiteral("/share/mime/packages/quorvi.xml"),
+                          data.filePath(QStringLiteral("mime/packages/quorvi.xml"))));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+  const Outcome database =
+      run(QStringLiteral("update-mime-database"), {data.filePath(QStringLiteral("mime"))}, env);
+  EXPECT_EQ(database.exitCode, 0) << database.output;
+  EXPECT_EQ(database.output, "");
+
+  // The man page has the sections a reader looks for.
+  const Outcome man = run(QStringLiteral("gzip"),
+                          {QStringLiteral("-dc"), prefix + QStringLiteral("/share/man/man1/quorvi.1.gz")});
+  ASSERT_EQ(man.exitCode, 0) << man.output;
+  for (const char* section : {".SH SYNOPSIS", ".SH ENVIRONMENT", ".SH FILES", ".SH EXIT STATUS"}) {
+    EXPECT_NE(man.output.find(section), std::string::npos) << section;
+  }
+}
+
+// The icon at every size is the skin painter's picture for it, pixel for pixel: nothing was
+// scaled on the way.
+void expectPaintersIcons(const QString& prefix) {
+  QTemporaryDir painted;
+  const Outcome painter = run(QStringLiteral(QUORVI_SKIN_PAINTER), {painted.path()});
+  ASSERT_EQ(painter.exitCode, 0) << painter.output;
+  for (const int size : kIconSizes) {
+    SCOPED_TRACE(size);
+    const QString path = prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/quorvi.png").arg(size);
+    const QImage installed(path);
+    ASSERT_FALSE(installed.isNull()) << path.toStdString();
+    EXPECT_EQ(installed.size(), QSize(size, size));
+    const QImage drawn(painted.filePath(QStringLiteral("icon%1.png").arg(size)));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(installed.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
+  }
+}
+
+class InstalledQuorvi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    // A prefix and a DESTDIR both, as a packager uses them.
+    QProcess install;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESTDIR"), dir_->path());
+    install.setProcessEnvironment(env);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(QUORVI_BUILD_DIR),
+                                            QStringLiteral("--prefix"), QStringLiteral("/opt/quorvi")});
+    install.waitForFinished(kCommandTimeoutMs);
+    installOutput_ = install.readAll().toStdString();
+    installed_ = install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  void SetUp() override { ASSERT_TRUE(installed_) << installOutput_; }
+  static QString prefix() { return dir_->path() + QStringLiteral("/opt/quorvi"); }
+
+  static inline std::unique_ptr<QTemporaryDir> dir_;
+  static inline bool installed_ = false;
+  static inline std::string installOutput_;
+};
+
+TEST_F(InstalledQuorvi, InstallsExactlyItsFilesUnderThePrefix) {
+  EXPECT_EQ(filesUnder(dir_->path()), [] {
+    std::set<std::string> files;
+    for (const std::string& file : expectedFiles()) {
+      files.insert("opt/quorvi/" + file);
+    }
+    return files;
+  }());
+  EXPECT_TRUE(QFileInfo(prefix() + QStringLiteral("/bin/quorvi")).isExecutable());
+}
+
+TEST_F(InstalledQuorvi, DesktopEntryAppStreamDataMimePackageAndManPageAreValid) {
+  expectValidDesktopFiles(prefix());
+}
+
+TEST_F(InstalledQuorvi, IconsAreThePaintersAtEverySize) {
+  expectPaintersIcons(prefix());
+}
+
+TEST_F(InstalledQuorvi, InstalledProgramPlaysInItsWindow) {
+  expectPlaysInTheShapedWindow(prefix() + QStringLiteral("/bin/quorvi"));
+}
+
+class DebianPackage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    const Outcome arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
+    architecture_ = QString::fromStdString(arch.output).trimmed();
+    const Outcome cpack = run(QStringLiteral("cpack"), {QStringLiteral("--config"),
+                                                        QStringLiteral(QUORVI_BUILD_DIR "/CPackConfig.cmake"),
+                                                        QStringLiteral("-B"), dir_->path()});
+    setUpOutput_ = cpack.output;
+    if (cpack.exitCode != 0) {
+      return;
+    }
+    deb_ =
+        dir_->filePath(QStringLiteral("quorvi_%1_%2.deb").arg(QStringLiteral(QUORVI_VERSION), architecture_));
+    const Outcome unpack = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb_, root()});
+    setUpOutput_ += unpack.output;
+    unpacked_ = unpack.exitCode == 0;
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  void SetUp() override { ASSERT_TRUE(unpacked_) << setUpOutput_; }
+  static QString root() { return dir_->filePath(QStringLiteral("root")); }
+  static std::string field(const char* name) {
+    const Outcome f = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, QLatin1String(name)});
+    return QString::fromStdString(f.output).trimmed().toStdString();
+  }
+
+  static inline std::unique_ptr<QTemporaryDir> dir_;
+  static inline QString architecture_;
+  static inline QString deb_;
+  static inline bool unpacked_ = false;
+  static inline std::string setUpOutput_;
+};
+
+TEST_F(DebianPackage, ControlFieldsNameTheProgramItsSectionAndDependencies) {
+  EXPECT_EQ(field("Package"), "quorvi");
+  EXPECT_EQ(field("Version"), QUORVI_VERSION);
+  EXPECT_EQ(field("Architecture"), architecture_.toStdString());
+  EXPECT_EQ(field("Section"), "sound");
+  EXPECT_FALSE(field("Maintainer").empty());
+  const std::string description = field("Description");
+  EXPECT_EQ(description.substr(0, description.find('\n')),
+            "small skinned media player for audio and video files");
+  EXPECT_NE(description.find("\n ."), std::string::npos) << "paragraphs of an extended description";
+
+  // The fonts and the sound bank by name, the libraries as dpkg-shlibdeps found them.
+  const QStringList depends = QString::fromStdString(field("Depends")).split(QStringLiteral(", "));
+  QStringList names;
+  for (const QString& d : depends) {
+    names << d.section(QLatin1Char(' '), 0, 0);
+  }
+  for (const char* package : {"fonts-terminus-otb", "fonts-urw-base35", "fonts-league-spartan",
+                              "timgm6mb-soundfont", "libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
+    EXPECT_TRUE(names.contains(QLatin1String(package))) << package << " missing from " << field("Depends");
+  }
+  for (const QString& d : depends) {
+    if (d.startsWith(QLatin1String("lib"))) {
+      EXPECT_TRUE(d.contains(QLatin1String("(>= "))) << d.toStdString() << ": a library with its version";
+    }
+  }
+}
+
+TEST_F(DebianPackage, HoldsTheInstalledFilesUnderUsrWithAStrippedProgram) {
+  std::set<std::string> files;
+  for (const std::string& file : expectedFiles()) {
+    files.insert("usr/" + file);
+  }
+  EXPECT_EQ(filesUnder(root()), files);
+  const Outcome file =
+      run(QStringLiteral("file"), {QStringLiteral("-b"), root() + QStringLiteral("/usr/bin/quorvi")});
+  EXPECT_NE(file.output.find("ELF"), std::string::npos) << file.output;
+  EXPECT_EQ(file.output.find("not stripped"), std::string::npos) << file.output;
+}
+
+TEST_F(DebianPackage, LintianFindsNoErrors) {
+  const Outcome lintian = run(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), deb_});
+  EXPECT_EQ(lintian.output.find("\nE: "), std::string::npos) << lintian.output;
+  EXPECT_NE(lintian.output.rfind("E: ", 0), 0u) << lintian.output;
+}
+
+TEST_F(DebianPackage, UnpackedFilesAreValidAndThePaintersIcons) {
+  expectValidDesktopFiles(root() + QStringLiteral("/usr"));
+  expectPaintersIcons(root() + QStringLiteral("/usr"));
+}
+
+TEST_F(DebianPackage, UnpackedProgramPlaysInItsWindow) {
+  expectPlaysInTheShapedWindow(root() + QStringLiteral("/usr/bin/quorvi"));
+}
+
+}  // namespace
