@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of MIDI playback through the media device (the synthesizer's stream played by libmpv):
 //   - opening a 10-minute type-1 file and starting it, until `play` returned;
 //   - a seek to anywhere in it, until the device stands at the target;

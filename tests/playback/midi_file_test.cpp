@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI file reader: lengths and event times from the tempo map, and bad input.
 #include "playback/midi_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI files through the real engine: the synthesizer's stream played by libmpv behind the same
 // media device as every other file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesizer behind MIDI playback, and the WAV image libmpv reads from it.
 #include "playback/midi_renderer.h"
 
