@@ -31,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/device_player.h"
+
 #include "bench/support/bare_player.h"
 #include "playback/media_device.h"
 #include "playback/mpv_backend.h"
@@ -42,7 +44,6 @@ namespace {
 
 constexpr double kMediaSeconds = 60;
 constexpr int kDefaultPlaySeconds = 20;
-constexpr int kTickMs = 10;
 constexpr int kWaitBoundMs = 5000;
 
 QString mediaDir() {
@@ -113,28 +114,6 @@ void BM_PositionRead(benchmark::State& state) {
 BENCHMARK(BM_PositionRead);
 
 // --- the playback cost comparison: each player runs in a child process ---
-
-// The device as the window drives it: a 10 ms tick that reads the position five times and the
-// length once (the position tracking's queries).
-int playWithDevice(const char* file, int seconds) {
-  MediaDevice device(std::make_unique<MpvBackend>());
-  device.setFileName(QString::fromLocal8Bit(file));
-  device.open();
-  device.play();
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  qint64 sink = 0;  // keeps the reads from being optimised away
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    for (int i = 0; i < 5; ++i) {
-      sink += device.position();
-    }
-    sink += device.length();
-  });
-  tick.start(kTickMs);
-  QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
-  QCoreApplication::exec();
-  return sink == -1 ? 1 : 0;
-}
 
 // The peak resident memory of this process since its program started (VmHWM). The rusage of a
 // spawned child would also count the parent's pages from before the exec.

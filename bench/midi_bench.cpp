@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/device_player.h"
+
 #include "playback/media_device.h"
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
@@ -34,7 +36,6 @@ namespace {
 
 constexpr int kSongSeconds = 600;
 constexpr int kDefaultPlaySeconds = 20;
-constexpr int kTickMs = 10;
 constexpr quint16 kDivision = 480;  // 120 beats a minute: 960 ticks a second
 constexpr quint32 kEighth = 240;    // a new chord every eighth note (4 a second)
 
@@ -120,26 +121,6 @@ BENCHMARK(BM_MidiSeek)
     ->ReportAggregatesOnly(true);
 
 // --- the playback cost comparison: each file plays in a child process ---
-
-int playWithDevice(const char* file, int seconds) {
-  MediaDevice device(std::make_unique<MpvBackend>());
-  device.setFileName(QString::fromLocal8Bit(file));
-  device.open();
-  device.play();
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  qint64 sink = 0;  // keeps the reads from being optimised away
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    for (int i = 0; i < 5; ++i) {
-      sink += device.position();
-    }
-    sink += device.length();
-  });
-  tick.start(kTickMs);
-  QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
-  QCoreApplication::exec();
-  return sink == -1 ? 1 : 0;
-}
 
 // CPU seconds of a child process playing `file` for `seconds`; negative when it failed.
 double childCpuSeconds(const QString& file, int seconds) {
