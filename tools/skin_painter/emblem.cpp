@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kWidth = 235;
 constexpr int kHeight = 164;
-// Everything that is not white stays inside this box.
-constexpr int kInkLeft = 37;
-constexpr int kInkRight = 182;
-constexpr int kInkTop = 55;
-constexpr int kInkBottom = 132;
 
 constexpr Colour kWhite{255, 255, 255};
 constexpr Colour kDarkest{15, 71, 8};
@@ -120,7 +115,7 @@ Colour bodyColour(double u, double v, int scale) {
 }  // namespace
 
 Colour emblemAt(double u, double v, int scale) {
-  if (u < kInkLeft || u >= kInkRight + 1 || v < kInkTop || v >= kInkBottom + 1) {
+  if (u < kEmblemInkLeft || u >= kEmblemInkRight + 1 || v < kEmblemInkTop || v >= kEmblemInkBottom + 1) {
     return kWhite;
   }
   Colour c = kWhite;

@@ -18,10 +18,10 @@ constexpr double kRim = 1.0 / 40;     // width of the green rim
 constexpr double kFigure = 0.80;      // the figure's width on the tile
 
 // The box of the emblem that holds ink, in the emblem's own pixels.
-constexpr double kInkLeft = 37;
-constexpr double kInkRight = 183;
-constexpr double kInkTop = 55;
-constexpr double kInkBottom = 133;
+constexpr double kInkLeft = kEmblemInkLeft;
+constexpr double kInkRight = kEmblemInkRight + 1;  // the far edge of the last inked pixel
+constexpr double kInkTop = kEmblemInkTop;
+constexpr double kInkBottom = kEmblemInkBottom + 1;
 
 // Samples per device pixel along each axis.
 constexpr int kSamples = 4;

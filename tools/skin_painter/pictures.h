@@ -20,6 +20,11 @@ QImage paintVolumeThumb(int scale);            // 32 x 18
 QImage paintPositionTrack(int scale);          // 407 x 41
 QImage paintPositionThumb(int scale);          // 48 x 34
 QImage paintEmblem(int scale);                 // 235 x 164
+// The emblem's pixels that hold ink (everything that is not white), inclusive bounds.
+constexpr int kEmblemInkLeft = 37;
+constexpr int kEmblemInkRight = 182;
+constexpr int kEmblemInkTop = 55;
+constexpr int kEmblemInkBottom = 132;
 // The emblem's colour at (u, v) in its own logical pixels; white outside the figure.
 Colour emblemAt(double u, double v, int scale);
 // The program icon, drawn for each size trays and task bars ask for, so none is scaled.
