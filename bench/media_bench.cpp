@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/device_player.h"
+#include "bench/support/play_seconds_option.h"
 
 #include "bench/support/bare_player.h"
 #include "playback/media_device.h"
@@ -218,19 +219,7 @@ int main(int argc, char** argv) {
     reportPeak(argv[4]);
     return result;
   }
-  int playSeconds = kDefaultPlaySeconds;
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--play-seconds=", 15) == 0) {
-      playSeconds = std::atoi(argv[i] + 15);
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int restCount = int(rest.size());
-  benchmark::Initialize(&restCount, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int playSeconds = runBenchmarksTakingPlaySeconds(argc, argv, kDefaultPlaySeconds);
   if (playSeconds > 0) {
     comparePlaybackCost(playSeconds);
   }

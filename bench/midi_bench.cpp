@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/device_player.h"
+#include "bench/support/play_seconds_option.h"
 
 #include "playback/media_device.h"
 #include "playback/mpv_backend.h"
@@ -174,19 +175,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--child-device") == 0) {
     return playWithDevice(argv[2], std::atoi(argv[3]));
   }
-  int playSeconds = kDefaultPlaySeconds;
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--play-seconds=", 15) == 0) {
-      playSeconds = std::atoi(argv[i] + 15);
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int restCount = int(rest.size());
-  benchmark::Initialize(&restCount, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int playSeconds = runBenchmarksTakingPlaySeconds(argc, argv, kDefaultPlaySeconds);
   comparePlaybackCost(playSeconds);
   return 0;
 }
