@@ -7,7 +7,7 @@
 #include "playback/mpv_backend.h"
 #include "playback/wave_out.h"
 #include "ui/invent.h"
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "ui/skin.h"
 
 int main(int argc, char** argv) {

@@ -12,7 +12,7 @@
 #include "tests/support/fake_wave_out.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_error_box.h"
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "widgets/url_opener.h"
 
 // The stored visibility flag of a control (true also while the window is not on screen).

@@ -2,7 +2,7 @@
 // The transport buttons. The player's state is the visibility of the two picture pairs: a
 // handler reads it afresh and changes it only through ShowAndHide.
 #include "playback/play_texts.h"
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
 #include "widgets/integer_edit.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The volume slider: sets Quorvi's own output level and rebuilds the volume hint.
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "widgets/bitmap_slider.h"
 
 void TMainFenster::Slider2Changed() {

@@ -44,9 +44,9 @@ struct MainFensterServices {
 // is the visibility of the Play/Play_on and Pause/Pause_on pairs, Timer's and Stern's activity,
 // the device's own state and the open dialog's filter index.
 //
-// The handlers are defined by concern: ui/main_fenster.cpp (creation, layout, shutdown),
-// ui/window_handling.cpp (drag, switches), playback/handlers/*.cpp (opening, transport,
-// position tracking, seeking, volume).
+// The handlers are defined by concern, one file each in ui/main_window/: main_fenster.cpp
+// (creation, layout, shutdown), window_handling.cpp (drag, switches), opening.cpp,
+// transport.cpp, position_tracking.cpp, seeking.cpp and volume.cpp.
 class TMainFenster : public SkinForm {
   Q_OBJECT
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 
 #include <QCoreApplication>
 #include <QThread>

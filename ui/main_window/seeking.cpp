@@ -2,7 +2,7 @@
 // Moving the playback position: the position slider, the skip buttons and the start-position
 // editor. The three position handlers differ on purpose in what they update afterwards.
 #include "ui/conversion_error.h"
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
 #include "widgets/integer_edit.h"

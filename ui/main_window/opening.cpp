@@ -3,7 +3,7 @@
 // command-line open of FormCreate.
 #include "playback/play_texts.h"
 #include "ui/display_panel.h"
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "ui/player_control.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Window handling: dragging the frameless window by its surface, the two panel switches and the
 // small minimize button.
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/picture_image.h"
 

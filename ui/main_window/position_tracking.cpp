@@ -2,7 +2,7 @@
 // The 10 ms position timer: copies the device position into the window and notices the end of
 // the media. Every mention of the position is a fresh device query.
 #include "playback/play_texts.h"
-#include "ui/main_fenster.h"
+#include "ui/main_window/main_fenster.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
 #include "widgets/picture_image.h"
