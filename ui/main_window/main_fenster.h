@@ -141,6 +141,11 @@ class TMainFenster : public SkinForm {
   void DotClick();
   void Slider2Changed();
 
+  // The click on the upper picture of the play pair, as the user sees it: PlayClick while Play
+  // shows (start and stopped), else Play_onClick (pause while playing, resume while paused).
+  // The keyboard's Space and the desktop's play/pause command run it.
+  void PlayPause();
+
   // --- Shared steps of the handlers ---
   static void ShowAndHide(QWidget* a, QWidget* b);
   void EnablePlaybackControls();

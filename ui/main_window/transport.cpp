@@ -68,6 +68,14 @@ void TMainFenster::Pause_onClick() {
   Timer->start();
 }
 
+void TMainFenster::PlayPause() {
+  if (visible(Play)) {
+    PlayClick();
+  } else if (visible(Play_on)) {
+    Play_onClick();
+  }
+}
+
 void TMainFenster::StopClick() {
   Player.stop();
   Player.setPosition(0);
