@@ -2,19 +2,18 @@
 // Costs of the main window's playback:
 //   1. one position-timer tick (TimerTimer: its device queries and control writes) with the real
 //      libmpv backend playing a 60 s WAV; the window is never shown, so nothing is painted;
-//   2. the CPU of the whole program (the built `quorvi`, on a private Xvfb, libmpv's null audio
-//      output) playing a 60 s MP3 to its end, beside a bare libmpv program playing the same file
-//      in the same run. The program is measured twice: as the command line starts it (audio
-//      plays, the logo stays, the starfield stands still), and in audio mode with the starfield
-//      running, reached by clicking Stop and then Play in the real window. The X server's CPU is
-//      counted with the program's.
-//   window_bench [--benchmark_...] [--media-seconds=N] [--program=PATH]
-// --media-seconds=0 leaves the CPU comparison out.
+//   2. the performance goals, each row against its reference in the same run, all on private
+//      Xvfb servers with libmpv's null audio output, the X server's CPU counted with the
+//      program's, over N seconds of steady playback (start-up not counted):
+//        - the built `quorvi` playing an MP3 from its command line (the starfield stands still)
+//          and in audio mode with the starfield running (Stop, then Play clicked in the real
+//          window), against a bare libmpv program playing the same file;
+//        - the window in video mode playing a 320 x 240 H.264 file in its panel, against mpv's
+//          own X11 output at 160 x 120;
+//        - the peak resident memory of each.
+//   window_bench [--benchmark_...] [--measure-seconds=N] [--program=PATH]
+// --measure-seconds=0 leaves the comparison out.
 #include <mpv/client.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -26,6 +25,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -40,21 +40,22 @@
 #include <benchmark/benchmark.h>
 
 #include "app/application.h"
+#include "app/engine_output_level.h"
 #include "bench/support/bare_player.h"
 #include "playback/mpv_backend.h"
+#include "playback/wave_out.h"
 #include "tests/support/media_files.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/xvfb_server.h"
 #include "ui/skin.h"
 #include "widgets/skin_label.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr double kTickMediaSeconds = 60;
-constexpr int kDefaultMediaSeconds = 60;
+constexpr int kDefaultMeasureSeconds = 15;
 constexpr int kWaitBoundMs = 15000;
+constexpr int kSplashBoundMs = 5000;
 // Where the window puts itself and the centres of the Play pair and Stop, in window pixels.
 constexpr int kWindowLeft = 442;
 constexpr int kWindowTop = 205;
@@ -63,8 +64,6 @@ constexpr int kStopX = 117;
 constexpr int kButtonsY = 52;
 // The video area inside its bevel, on the screen.
 constexpr QRect kDisplayArea(kWindowLeft + 278, kWindowTop + 10, 156, 116);
-// After the media's length: time for the last ticks and the end branch.
-constexpr int kEndGraceMs = 1500;
 
 QString mediaDir() {
   static QTemporaryDir dir;
@@ -100,7 +99,7 @@ void BM_TimerTick(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// --- 2. the whole program against bare libmpv ---
+// --- 2. the whole program against its references ---
 
 // User plus system CPU seconds a process has used so far (/proc/<pid>/stat), or nothing.
 std::optional<double> cpuSeconds(qint64 pid) {
@@ -120,63 +119,18 @@ std::optional<double> cpuSeconds(qint64 pid) {
   return (fields[kUtime].toDouble() + fields[kStime].toDouble()) / ticks;
 }
 
-double rusageSeconds(const rusage& usage) {
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
+// The peak resident set of a running process in MB (VmHWM), or 0.
+double peakRssMb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return 0;
   }
-  argv.push_back(nullptr);
-  // The environment, with the names of `extraEnv` replaced.
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& extra : extraEnv) {
-      replaced = replaced || extra.compare(0, name.size(), name) == 0;
-    }
-    if (!replaced) {
-      envStore.push_back(entry);
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) {
+      return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
     }
   }
-  envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp;
-  for (std::string& e : envStore) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    return -1;
-  }
-  return pid;
-}
-
-struct BareCost {
-  double cpu = 0;
-  double wall = 0;
-  bool ok = false;
-};
-
-BareCost runBare(const QString& mp3) {
-  QElapsedTimer clock;
-  clock.start();
-  const pid_t pid =
-      spawn({QCoreApplication::applicationFilePath().toStdString(), "--child-bare", mp3.toStdString()}, {});
-  if (pid < 0) {
-    return {};
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) {
-    return {};
-  }
-  return {rusageSeconds(usage), clock.elapsed() / 1000.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+  return 0;
 }
 
 bool xdotool(const XvfbServer& server, const QStringList& args, QString* out = nullptr) {
@@ -199,105 +153,246 @@ void click(const XvfbServer& server, int windowX, int windowY) {
                    QString::number(kWindowTop + windowY), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-struct ProgramCost {
+bool windowShown(const XvfbServer& server, const QString& namePattern) {
+  QString found;
+  xdotool(server,
+          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern},
+          &found);
+  return !found.trimmed().isEmpty();
+}
+
+// Waits until the main window is on screen after the splash: the splash ("Invent — Quorvi") has
+// come and gone. The main window is mapped, undrawn, during the splash already, so its own
+// visibility says nothing.
+bool waitForMainWindow(const XvfbServer& server) {
+  const QString splash = QStringLiteral("^Invent");
+  const QDeadlineTimer deadline(kWaitBoundMs);
+  // A short splash may come and go between two looks; it never comes later than this.
+  const QDeadlineTimer splashBound(kSplashBoundMs);
+  while (!windowShown(server, splash) && !splashBound.hasExpired()) {
+    QThread::msleep(20);
+  }
+  while (windowShown(server, splash) && !deadline.hasExpired()) {
+    QThread::msleep(50);
+  }
+  return !deadline.hasExpired() && windowShown(server, QStringLiteral("^Quorvi$"));
+}
+
+// Ends a child that a measurement gave up on.
+void endProcess(QProcess& process) {
+  process.terminate();
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+}
+
+// What one process (and the X server it draws on, if any) spent over the measured span.
+struct Cost {
   double programCpu = 0;
   double serverCpu = 0;
-  double wall = 0;
+  double peakRssMb = 0;
   bool starsMoving = false;
   bool ok = false;
+  double total() const { return programCpu + serverCpu; }
 };
 
-// Runs the program on a fresh Xvfb with `mp3` on its command line. With `starfield`, once the
-// main window is on screen, Stop and then Play are clicked: Play's starfield step starts the
-// starfield in audio mode and hides the logo, as after opening through the dialog. The CPU is
-// counted from the start of playback (the program's start, or the Play click) until the media
-// has ended.
-ProgramCost runProgram(const QString& program, const QString& mp3, int mediaSeconds, bool starfield) {
+// Measures `process` (and `server`'s process, when given) for `seconds` from now; the process is
+// ended afterwards.
+Cost measureFor(QProcess& process, const XvfbServer* server, int seconds) {
+  const qint64 pid = process.processId();
+  const qint64 serverPid = server != nullptr ? server->processId() : 0;
+  const double programStart = cpuSeconds(pid).value_or(-1);
+  const double serverStart = server != nullptr ? cpuSeconds(serverPid).value_or(-1) : 0;
+  QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
+  Cost cost;
+  const bool alive = process.state() == QProcess::Running;
+  cost.programCpu = cpuSeconds(pid).value_or(-1) - programStart;
+  cost.serverCpu = server != nullptr ? cpuSeconds(serverPid).value_or(-1) - serverStart : 0;
+  cost.peakRssMb = peakRssMb(pid);
+  endProcess(process);
+  cost.ok = alive && programStart >= 0 && serverStart >= 0 && cost.programCpu >= 0 && cost.serverCpu >= 0;
+  return cost;
+}
+
+QProcessEnvironment environmentFor(const XvfbServer* server) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (server != nullptr) {
+    env.insert(QStringLiteral("DISPLAY"), server->display());
+  }
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
+  return env;
+}
+
+// Settling time before a span is measured: start-up and the first frames are not counted.
+constexpr int kSettleMs = 1000;
+
+// A bare libmpv program (no window, no X server) playing `file`.
+Cost measureBare(const QString& file, int seconds) {
+  QProcess bare;
+  bare.setProcessEnvironment(environmentFor(nullptr));
+  bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-bare"), file});
+  if (!bare.waitForStarted(kWaitBoundMs)) {
+    return {};
+  }
+  QThread::msleep(kSettleMs);
+  return measureFor(bare, nullptr, seconds);
+}
+
+// The built program on a fresh Xvfb with `file` on its command line, measured once its main
+// window is on screen. With `starfield`, Stop and then Play are clicked first: Play's starfield
+// step starts the starfield in audio mode and hides the logo, as after opening through the
+// dialog.
+Cost measureProgram(const QString& program, const QString& file, int seconds, bool starfield) {
   XvfbServer server;
   if (!server.running()) {
-    std::printf("  (no Xvfb)\n");
     return {};
   }
-  const qint64 serverPid = server.processId();
-  QElapsedTimer clock;
-  clock.start();
-  const pid_t pid =
-      spawn({program.toStdString(), mp3.toStdString()},
-            {"DISPLAY=" + server.display().toStdString(), "QT_QPA_PLATFORM=xcb", "QUORVI_AUDIO_OUTPUT=null"});
-  if (pid < 0) {
+  QProcess quorvi;
+  quorvi.setProcessEnvironment(environmentFor(&server));
+  quorvi.start(program, {file});
+  if (!quorvi.waitForStarted(kWaitBoundMs) || !waitForMainWindow(server)) {
+    endProcess(quorvi);
     return {};
   }
-  ProgramCost cost;
-  qint64 endMs = mediaSeconds * 1000 + kEndGraceMs;
-  double programStart = 0;
-  double serverStart = cpuSeconds(serverPid).value_or(0);
-  qint64 startMs = 0;
-  bool ok = true;
+  QThread::msleep(500);  // the hand-over raises the window
+  bool starsMoving = false;
   if (starfield) {
-    // The main window comes on screen after the splash.
-    QString found;
-    const QDeadlineTimer deadline(kWaitBoundMs);
-    while (!xdotool(server,
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                     QStringLiteral("^MainFenster$")},
-                    &found) &&
-           !deadline.hasExpired()) {
-      QThread::msleep(100);
-    }
-    ok = !found.trimmed().isEmpty();
-    QThread::msleep(500);  // the hand-over raises the window
     click(server, kStopX, kButtonsY);
-    QThread::msleep(200);
-    const qint64 playedAt = clock.elapsed();
+    // Far enough apart that the two clicks are never taken for a double click.
+    QThread::msleep(700);
     click(server, kPlayPairX, kButtonsY);
     // The stars move in the video area: two pictures of it differ.
     QThread::msleep(300);
     const QImage first = server.screenshot().copy(kDisplayArea);
     QThread::msleep(100);
     const QImage second = server.screenshot().copy(kDisplayArea);
-    cost.starsMoving = !first.isNull() && first != second;
-    programStart = cpuSeconds(pid).value_or(0);
-    serverStart = cpuSeconds(serverPid).value_or(0);
-    startMs = clock.elapsed();
-    endMs = playedAt + mediaSeconds * 1000 + kEndGraceMs;
+    starsMoving = !first.isNull() && first != second;
   }
-  QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, endMs - clock.elapsed())));
-  cost.programCpu = cpuSeconds(pid).value_or(-1) - programStart;
-  cost.serverCpu = cpuSeconds(serverPid).value_or(-1) - serverStart;
-  cost.wall = (clock.elapsed() - startMs) / 1000.0;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  cost.ok = ok && cost.programCpu >= 0 && cost.serverCpu >= 0;
+  QThread::msleep(kSettleMs);
+  Cost cost = measureFor(quorvi, &server, seconds);
+  cost.starsMoving = starsMoving;
   return cost;
 }
 
-void comparePlaybackCost(const QString& program, int mediaSeconds) {
+// The main window in video mode, opened through the dialog path with the video filter (this
+// benchmark's own child process, since a real dialog cannot be driven reliably here).
+Cost measureVideoWindow(const QString& file, int seconds) {
+  XvfbServer server;
+  if (!server.running()) {
+    return {};
+  }
+  QProcess child;
+  child.setProcessEnvironment(environmentFor(&server));
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-video"), file});
+  if (!child.waitForStarted(kWaitBoundMs) || !child.waitForReadyRead(kWaitBoundMs)) {
+    endProcess(child);
+    return {};
+  }
+  QThread::msleep(kSettleMs);
+  Cost cost = measureFor(child, &server, seconds);
+  return cost;
+}
+
+// mpv's own X11 output at the panel's size, the native reference for the video row.
+Cost measureMpvX11(const QString& file, int seconds) {
+  const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+  if (mpv.isEmpty()) {
+    return {};
+  }
+  XvfbServer server;
+  if (!server.running()) {
+    return {};
+  }
+  QProcess player;
+  player.setProcessEnvironment(environmentFor(&server));
+  player.start(mpv,
+               {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
+                QStringLiteral("--geometry=160x120"), QStringLiteral("--autofit=160x120"),
+                QStringLiteral("--term-status-msg="), QStringLiteral("--term-playing-msg=playing"), file});
+  player.setStandardErrorFile(QProcess::nullDevice());
+  bool playing = player.waitForStarted(kWaitBoundMs);
+  QByteArray said;
+  while (playing && !said.contains("playing")) {
+    playing = player.waitForReadyRead(kWaitBoundMs);
+    said += player.readAllStandardOutput();
+  }
+  if (!playing) {
+    endProcess(player);
+    return {};
+  }
+  QThread::msleep(kSettleMs);
+  return measureFor(player, &server, seconds);
+}
+
+// The video mode child: the real window and engine, shown on the X server the environment names,
+// opened through a scripted answer of the dialog that chooses the video filter.
+int runVideoWindow(int argc, char** argv, const QString& file) {
+  Application app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  auto backend = std::make_unique<MpvBackend>();
+  EngineOutputLevel output(*backend);
+  auto dialog = std::make_unique<ScriptedFileDialog>();
+  dialog->answers.push_back(OpenDialogChoice{file, 2});
+  MainFensterServices services;
+  services.mediaBackend = std::move(backend);
+  services.waveOut = std::make_unique<EngineWaveOut>(output);
+  services.fileDialog = std::move(dialog);
+  services.urlOpener = std::make_unique<RecordingUrlOpener>();
+  TMainFenster window(Skin::load(), std::move(services));
+  window.FormCreate();
+  window.move(kWindowLeft, kWindowTop);
+  window.show();
+  window.OpenClick();
+  std::printf("playing\n");
+  std::fflush(stdout);
+  return QApplication::exec();
+}
+
+QString ratio(double value, double reference) {
+  return reference > 0 ? QStringLiteral("%1 x").arg(value / reference, 0, 'f', 2) : QStringLiteral("-");
+}
+
+void printRow(const char* what, const Cost& cost, const char* referenceName, const Cost& reference,
+              const char* goal) {
+  std::printf("  %-24s %6.2f s (program %5.2f + X %5.2f)   %-22s %6.2f s   %-8s  goal %s%s\n", what,
+              cost.total(), cost.programCpu, cost.serverCpu, referenceName, reference.total(),
+              qPrintable(ratio(cost.total(), reference.total())), goal,
+              cost.ok && reference.ok ? "" : "  FAILED");
+}
+
+void comparePlaybackCost(const QString& program, int seconds) {
   if (!QFileInfo(program).isExecutable()) {
     std::printf("program CPU: skipped (no program at %s)\n", qPrintable(program));
     return;
   }
+  // The media outlasts the settling time and the measured span.
+  const int mediaSeconds = seconds + 10;
   const QString mp3 = writeToneMp3(mediaDir(), "long.mp3", mediaSeconds);
-  if (mp3.isEmpty()) {
-    std::printf("program CPU: skipped (ffmpeg is needed to make the MP3)\n");
+  const QString h264 = writeWithFfmpeg(
+      mediaDir(), "clip.mp4",
+      {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1").arg(mediaSeconds),
+       "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(mediaSeconds), "-c:v",
+       "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4"});
+  if (mp3.isEmpty() || h264.isEmpty()) {
+    std::printf("program CPU: skipped (ffmpeg is needed to make the media)\n");
     return;
   }
-  const BareCost bare = runBare(mp3);
-  const ProgramCost plain = runProgram(program, mp3, mediaSeconds, false);
-  const ProgramCost stars = runProgram(program, mp3, mediaSeconds, true);
-  std::printf("CPU of playing a %d s MP3 to its end (user+sys seconds; %% of one core over the wall time):\n",
-              mediaSeconds);
-  std::printf("  bare libmpv:                    %6.2f s  %5.1f %%  (%.1f s wall)%s\n", bare.cpu,
-              100 * bare.cpu / bare.wall, bare.wall, bare.ok ? "" : "  FAILED");
-  for (const auto& [name, cost] :
-       {std::pair{"program, command line", plain}, std::pair{"program, starfield", stars}}) {
-    const double total = cost.programCpu + cost.serverCpu;
-    std::printf(
-        "  %-22s program %6.2f s + Xvfb %5.2f s = %6.2f s  %5.1f %%  %.2f x bare  (%.1f s wall)%s%s\n", name,
-        cost.programCpu, cost.serverCpu, total, 100 * total / cost.wall,
-        bare.cpu > 0 ? total / bare.cpu : 0.0, cost.wall, cost.starsMoving ? ", stars moving" : "",
-        cost.ok ? "" : "  FAILED");
-  }
+  const Cost bare = measureBare(mp3, seconds);
+  const Cost plain = measureProgram(program, mp3, seconds, false);
+  const Cost stars = measureProgram(program, mp3, seconds, true);
+  const Cost video = measureVideoWindow(h264, seconds);
+  const Cost native = measureMpvX11(h264, seconds);
+  std::printf("CPU over %d s of playback (user+sys; the X server's share counted), in one run:\n", seconds);
+  printRow("MP3, command line", plain, "bare libmpv", bare, "<= 1.8 x");
+  printRow(stars.starsMoving ? "MP3, starfield moving" : "MP3, starfield STILL", stars, "bare libmpv", bare,
+           "<= 3 x (stretch 2.2 x)");
+  printRow("320x240 H.264, panel", video, "mpv x11 at 160x120", native, "<= 1 x (stretch 0.7 x)");
+  std::printf(
+      "Peak RSS: audio %.1f MB, starfield %.1f MB, video %.1f MB (goal <= 80 MB); bare libmpv %.1f MB, "
+      "mpv x11 %.1f MB\n",
+      plain.peakRssMb, stars.peakRssMb, video.peakRssMb, bare.peakRssMb, native.peakRssMb);
 }
 
 }  // namespace
@@ -305,6 +400,10 @@ void comparePlaybackCost(const QString& program, int mediaSeconds) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child-bare") == 0) {
     return playBare(argv[2]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--child-video") == 0) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return runVideoWindow(argc, argv, QString::fromLocal8Bit(argv[2]));
   }
   if (qEnvironmentVariableIsEmpty("QUORVI_AUDIO_OUTPUT")) {
     qputenv("QUORVI_AUDIO_OUTPUT", "null");
@@ -314,12 +413,12 @@ int main(int argc, char** argv) {
   }
   Application app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  int mediaSeconds = kDefaultMediaSeconds;
+  int measureSeconds = kDefaultMeasureSeconds;
   QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../quorvi"));
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--media-seconds=", 16) == 0) {
-      mediaSeconds = std::atoi(argv[i] + 16);
+    if (std::strncmp(argv[i], "--measure-seconds=", 18) == 0) {
+      measureSeconds = std::atoi(argv[i] + 18);
     } else if (std::strncmp(argv[i], "--program=", 10) == 0) {
       program = QString::fromLocal8Bit(argv[i] + 10);
     } else {
@@ -330,8 +429,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&restCount, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (mediaSeconds > 0) {
-    comparePlaybackCost(program, mediaSeconds);
+  if (measureSeconds > 0) {
+    comparePlaybackCost(program, measureSeconds);
   }
   return 0;
 }
