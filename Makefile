@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 PREFIX    ?= /usr/local
 DESTDIR   ?=
 
-.PHONY: run test build install package test-main test-asan bench format clean setup setup-test setup-package
+.PHONY: run test build install package test-main test-asan bench format clean setup setup-test setup-package setup-bench
 
 setup:
 	@scripts/setup
@@ -59,7 +59,10 @@ test-asan:
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -LE 'window|package'
 
-bench: setup-test
+setup-bench:
+	@scripts/setup --bench
+
+bench: setup-bench
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVI_BUILD_TESTS=ON -DQUORVI_BUILD_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
