@@ -140,6 +140,8 @@ TMainFenster::TMainFenster(const Skin& skin, MainFensterServices services)
   trayHost_ = std::make_unique<TrayHostAdapter>(*this);
   createControls(skin);
   connectHandlers();
+  // A file dropped anywhere on the window opens (file_drop.cpp).
+  setAcceptDrops(true);
   quitApplication = [] { QCoreApplication::quit(); };
 }
 

@@ -46,7 +46,8 @@ struct MainFensterServices {
 //
 // The handlers are defined by concern, one file each in ui/main_window/: main_fenster.cpp
 // (creation, layout, shutdown), window_handling.cpp (drag, switches), opening.cpp,
-// transport.cpp, position_tracking.cpp, seeking.cpp and volume.cpp.
+// transport.cpp, position_tracking.cpp, seeking.cpp, volume.cpp, and the other input paths:
+// file_drop.cpp.
 class TMainFenster : public SkinForm {
   Q_OBJECT
 
@@ -129,6 +130,11 @@ class TMainFenster : public SkinForm {
   void SwitchLevelClick();
   void SwitchVolClick();
   void OpenClick();
+  // OpenClick past its dialog: the open sequence for OpenDlg's file with OpenClick's mode steps.
+  void OpenChosenFile();
+  // A file dropped on the window: taken into OpenDlg as if chosen there under the filter that
+  // lists its extension (audio when neither does), then opened as OpenClick opens it.
+  void OpenDroppedFile(const QString& fileName);
   void PlayClick();
   void Play_onClick();
   void PauseClick();
@@ -179,6 +185,10 @@ class TMainFenster : public SkinForm {
   void formMouseMove(Qt::KeyboardModifiers mods, int x, int y) override;
   void formMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;
   void changeEvent(QEvent* event) override;
+  // Drops of a local file (file_drop.cpp).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void createControls(const Skin& skin);
