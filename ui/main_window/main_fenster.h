@@ -47,7 +47,7 @@ struct MainFensterServices {
 // The handlers are defined by concern, one file each in ui/main_window/: main_fenster.cpp
 // (creation, layout, shutdown), window_handling.cpp (drag, switches), opening.cpp,
 // transport.cpp, position_tracking.cpp, seeking.cpp, volume.cpp, and the other input paths:
-// file_drop.cpp.
+// file_drop.cpp and keyboard.cpp.
 class TMainFenster : public SkinForm {
   Q_OBJECT
 
@@ -189,6 +189,8 @@ class TMainFenster : public SkinForm {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // The keys of the transport and the window (keyboard.cpp).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void createControls(const Skin& skin);
