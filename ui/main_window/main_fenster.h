@@ -47,7 +47,7 @@ struct MainFensterServices {
 // The handlers are defined by concern, one file each in ui/main_window/: main_fenster.cpp
 // (creation, layout, shutdown), window_handling.cpp (drag, switches), opening.cpp,
 // transport.cpp, position_tracking.cpp, seeking.cpp, volume.cpp, and the other input paths:
-// file_drop.cpp and keyboard.cpp.
+// file_drop.cpp, keyboard.cpp and accessibility.cpp (names for screen readers).
 class TMainFenster : public SkinForm {
   Q_OBJECT
 
@@ -172,6 +172,10 @@ class TMainFenster : public SkinForm {
   // The starfield step of the transport handlers: running and shown in audio mode, stopped and
   // hidden in video mode.
   void StarfieldStep();
+
+  // Gives every control its German name for screen readers, and marks what the pictures mean:
+  // the lit picture of each transport pair, the close label as a button (accessibility.cpp).
+  void NameControlsForScreenReaders();
 
   // The close animation: the window's visible region shrinks from both sides in steps of two
   // pixels, one step every 10 ms or more, then the window is hidden.
