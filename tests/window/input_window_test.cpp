@@ -77,3 +77,73 @@ TEST(RealKeys, TransportKeysDriveThePlayingWindow) {
   }
   EXPECT_EQ(session.process.state(), QProcess::Running);
 }
+
+// Another program drags onto the window through the X server's drag protocol (XDND), moved by
+// the X server's pointer: a web address is refused, and the source sees the refusal; a local
+// file is taken and plays.
+TEST(RealDrop, AnotherProgramsDropOfALocalFilePlaysItAndAWebAddressIsRefused) {
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+  QuorviSession session(x, QStringList{});
+  ASSERT_TRUE(session.process.waitForStarted()) << session.process.errorString().toStdString();
+  ASSERT_TRUE(session.screen.connected()) << "cannot read the X server's screen";
+  const auto window = [&] { return session.screen.read(QRect(kWindowPlace, kWindowSize)); };
+  const QImage up =
+      pollScreen(kStartTimeoutMs, window, [](const QImage& w) { return isMetal(w.pixel(kMetal)); });
+  ASSERT_TRUE(isMetal(up.pixel(kMetal))) << "the window did not come up";
+  ASSERT_TRUE(isUnlit(up.pixel(kPlayIndicator)));
+
+  const QPoint target = kWindowPlace + kMetal;
+  struct Case {
+    const char* what;
+    QString address;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a web address", QStringLiteral("http://example.org/ton.wav"), false},
+      {"a local file", song, true},
+  };
+  for (const Case& c : cases) {
+    QProcess source;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    source.setProcessEnvironment(env);
+    source.start(QStringLiteral(QUORVI_DRAG_SOURCE_PATH), {c.address});
+    ASSERT_TRUE(source.waitForStarted()) << c.what;
+    while (!source.canReadLine() && source.waitForReadyRead(kReactTimeoutMs)) {
+    }
+    ASSERT_EQ(source.readLine().trimmed(), QByteArray("ready")) << c.what;
+    // Pressed on the source, moved in steps (the drag starts after a few pixels), held over the
+    // window until the window has answered, released.
+    const auto at = [](QPoint p) {
+      return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
+    };
+    QStringList gesture = at({50, 50});
+    gesture << "mousedown"
+            << "1"
+            << "sleep"
+            << "0.2";
+    for (const QPoint& p :
+         {QPoint(60, 60), QPoint(120, 120), QPoint(300, 200), target, target + QPoint(3, 2)}) {
+      gesture << at(p) << "sleep"
+              << "0.3";
+    }
+    gesture << "mouseup"
+            << "1";
+    ASSERT_TRUE(session.xdotool(gesture)) << c.what;
+    while (!source.canReadLine() && source.waitForReadyRead(kReactTimeoutMs)) {
+    }
+    EXPECT_EQ(source.readLine().trimmed(), QByteArray(c.taken ? "taken" : "refused"))
+        << c.what << ": what the source saw of the drop";
+    const QImage after = pollScreen(c.taken ? kReactTimeoutMs : 1000, window,
+                                    [](const QImage& w) { return isLitGreen(w.pixel(kPlayIndicator)); });
+    EXPECT_EQ(isLitGreen(after.pixel(kPlayIndicator)), c.taken) << c.what;
+    source.kill();
+    source.waitForFinished();
+  }
+  EXPECT_EQ(session.process.state(), QProcess::Running);
+}
