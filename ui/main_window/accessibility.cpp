@@ -3,8 +3,12 @@
 // same name: only the upper one that shows is exposed, so the user finds one "Wiedergabe" and
 // one "Pause" button whose press does what a click on the visible picture does, and hears it
 // as switched on while its lit picture (Play_on, Pause_on) is the one shown.
+#include <QAccessible>
+#include <QAccessibleWidget>
+
 #include "ui/display_panel.h"
 #include "ui/main_window/main_fenster.h"
+#include "widgets/accessible_controls.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
 #include "widgets/hot_link.h"
@@ -12,6 +16,27 @@
 #include "widgets/picture_image.h"
 #include "widgets/skin_label.h"
 #include "widgets/starfield.h"
+
+namespace {
+
+// The window is a window to assistive tools (a frame named "Quorvi"), not an anonymous area.
+QAccessibleInterface* accessibleWindow(const QString& className, QObject* object) {
+  if (className == QLatin1String(TMainFenster::staticMetaObject.className())) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TMainFenster::InstallAccessibleInterfaces() {
+  installAccessibleControls();
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleWindow);
+    return true;
+  }();
+  (void)installed;
+}
 
 void TMainFenster::NameControlsForScreenReaders() {
   setAccessibleName(QStringLiteral("Quorvi"));

@@ -12,7 +12,6 @@
 #include "ui/invent.h"
 #include "ui/player_control.h"
 #include "ui/tray_icon.h"
-#include "widgets/accessible_controls.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
 #include "widgets/hot_link.h"
@@ -129,7 +128,7 @@ TMainFenster::TMainFenster(const Skin& skin, MainFensterServices services)
   installFontSubstitutes();
   // Before any control exists: Qt makes a control's accessible interface as soon as something
   // about it changes, and keeps the first one made.
-  installAccessibleControls();
+  InstallAccessibleInterfaces();
   setObjectName(QStringLiteral("MainFenster"));
   // A task bar lists the window by its title and icon name. Qt appends the application's display
   // name to a title that does not already end with it, so the title is the application title alone.

@@ -173,6 +173,9 @@ class TMainFenster : public SkinForm {
   // hidden in video mode.
   void StarfieldStep();
 
+  // Makes the window and its controls known to assistive tools; once per process, before the
+  // first window is made (Qt keeps the first accessible interface it makes for an object).
+  static void InstallAccessibleInterfaces();
   // Gives every control its German name for screen readers, and marks what the pictures mean:
   // the lit picture of each transport pair, the close label as a button (accessibility.cpp).
   void NameControlsForScreenReaders();
