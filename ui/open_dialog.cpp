@@ -144,7 +144,27 @@ bool OpenDialog::execute() {
   if (!choice) {
     return false;
   }
-  fileName_ = choice->fileName;
-  filterIndex_ = choice->filterIndex;
+  accept(*choice);
   return true;
+}
+
+void OpenDialog::accept(const OpenDialogChoice& choice) {
+  fileName_ = choice.fileName;
+  filterIndex_ = choice.filterIndex;
+}
+
+std::optional<int> OpenDialog::filterIndexOfFile(const QString& filter, const QString& file) {
+  const QString name = QFileInfo(file).fileName();
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      // Matched against the name alone, so a folder's name never counts.
+      const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                                    QRegularExpression::CaseInsensitiveOption);
+      if (glob.match(name).hasMatch()) {
+        return static_cast<int>(i / 2) + 1;
+      }
+    }
+  }
+  return std::nullopt;
 }

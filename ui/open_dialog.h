@@ -49,6 +49,13 @@ class OpenDialog {
 
   // Shows the dialog; true when the user confirmed a file.
   bool execute();
+  // Takes `choice` as if the user had confirmed it in the dialog (a file dropped on the window):
+  // the file name and the filter index are stored, and the next dialog opens with them.
+  void accept(const OpenDialogChoice& choice);
+
+  // The 1-based index of the first entry of `filter` whose patterns match the name of `file`
+  // (case-insensitively: "LIED.MP3" is the audio filter's); empty when none does.
+  static std::optional<int> filterIndexOfFile(const QString& filter, const QString& file);
 
   // The filter as Qt name filters ("description (*.a *.b)"), one per entry.
   static QStringList nameFilters(const QString& filter);

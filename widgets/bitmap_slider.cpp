@@ -28,6 +28,11 @@ void BitmapSlider::setPosition(std::int32_t position) {
   }
 }
 
+void BitmapSlider::setPositionByUser(std::int32_t position) {
+  setPosition(position);
+  Q_EMIT changed();
+}
+
 void BitmapSlider::setMaximum(std::int32_t maximum) {
   syncSize();
   if (core_.setMaximum(maximum)) {

@@ -27,6 +27,9 @@ class BitmapSlider : public QWidget {
   // Writes never raise changed().
   std::int32_t position() const { return core_.position(); }
   void setPosition(std::int32_t position);
+  // A position the user chose other than by dragging (an assistive tool): kept within the
+  // range like any write, then changed() is raised as a drag raises it.
+  void setPositionByUser(std::int32_t position);
   std::int32_t maximum() const { return core_.maximum(); }
   void setMaximum(std::int32_t maximum);
 

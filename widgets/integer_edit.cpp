@@ -58,3 +58,11 @@ void IntegerEdit::keyPressEvent(QKeyEvent* event) {
   }
   QLineEdit::keyPressEvent(event);
 }
+
+void IntegerEdit::hideEvent(QHideEvent* event) {
+  QLineEdit::hideEvent(event);
+  // Only when the box itself is hidden, not when its window goes (to the tray, say).
+  if (isHidden() && hasFocus()) {
+    clearFocus();
+  }
+}

@@ -34,6 +34,9 @@ class IntegerEdit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Hidden, the box gives the keyboard back to its window: Qt would leave it the focus when no
+  // other control takes it, and keys would go on into the invisible box.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   IntegerLimits limits_;

@@ -79,3 +79,15 @@ void PictureButton::routedEnter() {
 void PictureButton::routedLeave() {
   core().leave();
 }
+
+void PictureButton::performClick() {
+  const QPoint middle = rect().center();
+  routedMousePress(Qt::LeftButton, middle, false);
+  routedClick();
+  routedMouseRelease(Qt::LeftButton, middle);
+}
+
+void PictureButton::setShowsToggle(bool on) {
+  showsToggle_ = true;
+  toggleOn_ = on;
+}

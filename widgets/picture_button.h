@@ -41,6 +41,18 @@ class PictureButton : public PictureImage {
   void routedEnter() override;
   void routedLeave() override;
 
+  // A left click that comes from elsewhere than the mouse (an assistive tool's press action):
+  // the press, the click and the release of a left click in the middle of the button, with
+  // their events, so the same handlers run and the pictures follow.
+  void performClick();
+
+  // For assistive tools: the button is one picture of a pair shown in turn, and this picture
+  // shows the pair's function as switched on (lit), or as off. Unset, a button is a toggle only
+  // when it has a first click picture (its click cycle).
+  void setShowsToggle(bool on);
+  bool showsToggle() const { return showsToggle_; }
+  bool toggleOn() const { return toggleOn_; }
+
  Q_SIGNALS:
   void clicked();
   // Raised for every press, the second press of a double click included.
@@ -62,6 +74,8 @@ class PictureButton : public PictureImage {
   void onStateRequested(TPicState requested, bool taken);
 
   PictureButtonCore core_;
+  bool showsToggle_ = false;
+  bool toggleOn_ = false;
   // Indexed by TPicState; the stDefault slot stays empty (the default picture is `picture()`).
   std::array<QImage, kStateCount> pictures_;
 };

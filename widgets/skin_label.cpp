@@ -98,3 +98,8 @@ void SkinLabel::routedMouseRelease(Qt::MouseButton, const QPoint&) {}
 void SkinLabel::routedClick() {
   Q_EMIT clicked();
 }
+
+void SkinLabel::performClick() {
+  routedClick();
+  routedMouseRelease(Qt::LeftButton, rect().center());
+}

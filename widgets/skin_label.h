@@ -26,6 +26,11 @@ class SkinLabel : public SkinControl {
   // Draws the background in `color` when not transparent; labels of this program are transparent.
   void setTransparent(bool on);
   void setBackgroundColor(const QColor& color);
+  // A label whose click is a command (the close label): assistive tools see a push button.
+  void setActsAsButton(bool on) { actsAsButton_ = on; }
+  bool actsAsButton() const { return actsAsButton_; }
+  // The click of a left press and release over the label, from elsewhere than the mouse.
+  void performClick();
 
   // The system colours of the embossed drawing.
   static constexpr QRgb kHighlight = 0xffffffu;  // clBtnHighlight
@@ -51,4 +56,5 @@ class SkinLabel : public SkinControl {
   bool autoSize_ = true;
   bool wordWrap_ = false;
   bool transparent_ = true;
+  bool actsAsButton_ = false;
 };

@@ -279,6 +279,36 @@ TEST(OpenDialogFilterIndexOf, FindsTheEntryInEveryFormOfAnswer) {
   }
 }
 
+// The filter a file name belongs to, by its extension in any case; a name that no pattern
+// matches (no extension, an extension only ending in a listed one, a listed one inside the name)
+// belongs to none.
+TEST(OpenDialogFilterIndexOfFile, FindsTheFilterThatListsTheExtension) {
+  const QString filter = programFilter();
+  struct Case {
+    const char* file;
+    std::optional<int> index;
+  };
+  const Case cases[] = {
+      {"/m/lied.mp3", 1},
+      {"/m/LIED.MP3", 1},
+      {"/m/Lied.Mid", 1},
+      {"/m/lied.midi", 1},
+      {"/m/film.avi", 2},
+      {"/m/FILM.MPEG", 2},
+      {"/m/liste.m3u", 2},
+      {"/m/clip.mp2v", 2},
+      {"/m/lied.ogg", std::nullopt},
+      {"/m/lied", std::nullopt},
+      {"/m/lied.xmp3", std::nullopt},
+      {"/m/lied.mp3.txt", std::nullopt},
+      {"/m/mp3", std::nullopt},
+      {"/m.mp3/lied", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OpenDialog::filterIndexOfFile(filter, QString::fromUtf8(c.file)), c.index) << c.file;
+  }
+}
+
 // Qt's real dialog, driven through its controls as a user would, one session after another: the
 // dialog opens on the filter last confirmed with the file last confirmed filled in; a confirmed
 // dialog takes the filter selected at that moment; a cancelled one changes nothing, even after

@@ -126,6 +126,9 @@ TMainFenster::TMainFenster(const Skin& skin, MainFensterServices services)
       urlOpener_(std::move(services.urlOpener)),
       arguments_(std::move(services.arguments)) {
   installFontSubstitutes();
+  // Before any control exists: Qt makes a control's accessible interface as soon as something
+  // about it changes, and keeps the first one made.
+  InstallAccessibleInterfaces();
   setObjectName(QStringLiteral("MainFenster"));
   // A task bar lists the window by its title and icon name. Qt appends the application's display
   // name to a title that does not already end with it, so the title is the application title alone.
@@ -140,6 +143,9 @@ TMainFenster::TMainFenster(const Skin& skin, MainFensterServices services)
   trayHost_ = std::make_unique<TrayHostAdapter>(*this);
   createControls(skin);
   connectHandlers();
+  // A file dropped anywhere on the window opens (file_drop.cpp).
+  setAcceptDrops(true);
+  NameControlsForScreenReaders();
   quitApplication = [] { QCoreApplication::quit(); };
 }
 

@@ -46,7 +46,8 @@ struct MainFensterServices {
 //
 // The handlers are defined by concern, one file each in ui/main_window/: main_fenster.cpp
 // (creation, layout, shutdown), window_handling.cpp (drag, switches), opening.cpp,
-// transport.cpp, position_tracking.cpp, seeking.cpp and volume.cpp.
+// transport.cpp, position_tracking.cpp, seeking.cpp, volume.cpp, and the other input paths:
+// file_drop.cpp, keyboard.cpp and accessibility.cpp (names for screen readers).
 class TMainFenster : public SkinForm {
   Q_OBJECT
 
@@ -129,6 +130,11 @@ class TMainFenster : public SkinForm {
   void SwitchLevelClick();
   void SwitchVolClick();
   void OpenClick();
+  // OpenClick past its dialog: the open sequence for OpenDlg's file with OpenClick's mode steps.
+  void OpenChosenFile();
+  // A file dropped on the window: taken into OpenDlg as if chosen there under the filter that
+  // lists its extension (audio when neither does), then opened as OpenClick opens it.
+  void OpenDroppedFile(const QString& fileName);
   void PlayClick();
   void Play_onClick();
   void PauseClick();
@@ -167,6 +173,13 @@ class TMainFenster : public SkinForm {
   // hidden in video mode.
   void StarfieldStep();
 
+  // Makes the window and its controls known to assistive tools; once per process, before the
+  // first window is made (Qt keeps the first accessible interface it makes for an object).
+  static void InstallAccessibleInterfaces();
+  // Gives every control its German name for screen readers, and marks what the pictures mean:
+  // the lit picture of each transport pair, the close label as a button (accessibility.cpp).
+  void NameControlsForScreenReaders();
+
   // The close animation: the window's visible region shrinks from both sides in steps of two
   // pixels, one step every 10 ms or more, then the window is hidden.
   void DisappearHorizontally();
@@ -179,6 +192,12 @@ class TMainFenster : public SkinForm {
   void formMouseMove(Qt::KeyboardModifiers mods, int x, int y) override;
   void formMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;
   void changeEvent(QEvent* event) override;
+  // Drops of a local file (file_drop.cpp).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // The keys of the transport and the window (keyboard.cpp).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void createControls(const Skin& skin);

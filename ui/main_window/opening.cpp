@@ -40,6 +40,10 @@ void TMainFenster::OpenClick() {
   if (!OpenDlg.execute()) {
     return;
   }
+  OpenChosenFile();
+}
+
+void TMainFenster::OpenChosenFile() {
   OpenSequence(OpenDlg.fileName(), [this] {
     if (AudioMode()) {
       Player.setDisplay(PlayerWindow);

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built program on a private X server, driven by real keys (xdotool, through the X server's
+// keyboard): the transport keys change what the window shows as the clicks do.
+#include <QTemporaryDir>
+#include <algorithm>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/media_files.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/window/x_session.h"
+
+namespace {
+
+constexpr QPoint kWindowPlace(442, 205);
+constexpr QSize kWindowSize(443, 243);
+constexpr QPoint kPlayIndicator(22, 37);   // lit green on Play_on, grey on Play
+constexpr QPoint kPauseIndicator(65, 37);  // lit orange on Pause_on, grey on Pause
+constexpr QPoint kMetal(200, 90);
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kReactTimeoutMs = 10000;
+
+bool isMetal(QRgb c) {
+  return qGray(c) > 60 && (c & RGB_MASK) != 0xff0000u;
+}
+bool isLitGreen(QRgb c) {
+  return qGreen(c) > 200 && qRed(c) < 180 && qBlue(c) < 80;
+}
+bool isLitOrange(QRgb c) {
+  return qRed(c) > 200 && qGreen(c) > 90 && qGreen(c) < 190 && qBlue(c) < 60;
+}
+bool isUnlit(QRgb c) {
+  return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) < 60;
+}
+
+}  // namespace
+
+// Space pauses and resumes through the play pair, S stops, Space plays again: the indicators
+// of the two pairs follow as they do after the clicks.
+TEST(RealKeys, TransportKeysDriveThePlayingWindow) {
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+  QuorviSession session(x, QStringList{song});
+  ASSERT_TRUE(session.process.waitForStarted()) << session.process.errorString().toStdString();
+  ASSERT_TRUE(session.screen.connected()) << "cannot read the X server's screen";
+  const auto window = [&] { return session.screen.read(QRect(kWindowPlace, kWindowSize)); };
+  const QImage up = pollScreen(kStartTimeoutMs, window, [](const QImage& w) {
+    return isMetal(w.pixel(kMetal)) && isLitGreen(w.pixel(kPlayIndicator));
+  });
+  ASSERT_TRUE(isLitGreen(up.pixel(kPlayIndicator))) << "the window did not come up playing";
+
+  struct Step {
+    const char* key;
+    bool (*ready)(const QImage&);
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"space", [](const QImage& w) { return isLitOrange(w.pixel(kPauseIndicator)); },
+       "paused (Pause_on lit)"},
+      {"space",
+       [](const QImage& w) {
+         return isUnlit(w.pixel(kPauseIndicator)) && isLitGreen(w.pixel(kPlayIndicator));
+       },
+       "playing again (Pause shown)"},
+      {"s",
+       [](const QImage& w) { return isUnlit(w.pixel(kPlayIndicator)) && isUnlit(w.pixel(kPauseIndicator)); },
+       "stopped (Play and Pause shown)"},
+      {"space", [](const QImage& w) { return isLitGreen(w.pixel(kPlayIndicator)); }, "playing (Play_on lit)"},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(session.xdotool({QStringLiteral("key"), QString::fromLatin1(s.key)})) << s.key;
+    const QImage w = pollScreen(kReactTimeoutMs, window, s.ready);
+    EXPECT_TRUE(s.ready(w)) << "after " << s.key << ": not " << s.expected;
+  }
+  EXPECT_EQ(session.process.state(), QProcess::Running);
+}
+
+// Another program drags onto the window through the X server's drag protocol (XDND), moved by
+// the X server's pointer: a web address is refused, and the source sees the refusal; a local
+// file is taken and plays.
+TEST(RealDrop, AnotherProgramsDropOfALocalFilePlaysItAndAWebAddressIsRefused) {
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+  QuorviSession session(x, QStringList{});
+  ASSERT_TRUE(session.process.waitForStarted()) << session.process.errorString().toStdString();
+  ASSERT_TRUE(session.screen.connected()) << "cannot read the X server's screen";
+  const auto window = [&] { return session.screen.read(QRect(kWindowPlace, kWindowSize)); };
+  const QImage up =
+      pollScreen(kStartTimeoutMs, window, [](const QImage& w) { return isMetal(w.pixel(kMetal)); });
+  ASSERT_TRUE(isMetal(up.pixel(kMetal))) << "the window did not come up";
+  ASSERT_TRUE(isUnlit(up.pixel(kPlayIndicator)));
+
+  const QPoint target = kWindowPlace + kMetal;
+  struct Case {
+    const char* what;
+    QString address;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a web address", QStringLiteral("http://example.org/ton.wav"), false},
+      {"a local file", song, true},
+  };
+  for (const Case& c : cases) {
+    QProcess source;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    source.setProcessEnvironment(env);
+    source.start(QStringLiteral(QUORVI_DRAG_SOURCE_PATH), {c.address});
+    ASSERT_TRUE(source.waitForStarted()) << c.what;
+    while (!source.canReadLine() && source.waitForReadyRead(kReactTimeoutMs)) {
+    }
+    ASSERT_EQ(source.readLine().trimmed(), QByteArray("ready")) << c.what;
+    // Pressed on the source, moved in steps (the drag starts after a few pixels), held over the
+    // window until the window has answered, released.
+    const auto at = [](QPoint p) {
+      return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
+    };
+    QStringList gesture = at({50, 50});
+    gesture << "mousedown"
+            << "1"
+            << "sleep"
+            << "0.2";
+    for (const QPoint& p :
+         {QPoint(60, 60), QPoint(120, 120), QPoint(300, 200), target, target + QPoint(3, 2)}) {
+      gesture << at(p) << "sleep"
+              << "0.3";
+    }
+    gesture << "mouseup"
+            << "1";
+    ASSERT_TRUE(session.xdotool(gesture)) << c.what;
+    while (!source.canReadLine() && source.waitForReadyRead(kReactTimeoutMs)) {
+    }
+    EXPECT_EQ(source.readLine().trimmed(), QByteArray(c.taken ? "taken" : "refused"))
+        << c.what << ": what the source saw of the drop";
+    const QImage after = pollScreen(c.taken ? kReactTimeoutMs : 1000, window,
+                                    [](const QImage& w) { return isLitGreen(w.pixel(kPlayIndicator)); });
+    EXPECT_EQ(isLitGreen(after.pixel(kPlayIndicator)), c.taken) << c.what;
+    source.kill();
+    source.waitForFinished();
+  }
+  EXPECT_EQ(session.process.state(), QProcess::Running);
+}
