@@ -49,6 +49,11 @@ class SkinForm : public QWidget {
 
   SkinControl* hoverControl() const { return hover_; }
 
+  // The window's picture at `device` resolution reduced to `logical` pixels for the shape: a
+  // logical pixel is pure red when any device pixel it touches is, otherwise black. A picture
+  // already at the logical size comes back unchanged.
+  static QImage logicalKeyPixels(const QImage& device, QSize logical);
+
  protected:
   // The window's own mouse events, for presses that no control takes.
   virtual void formMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);

@@ -17,7 +17,7 @@ void BitmapSlider::setImageThumb(const QImage& thumb) {
   syncSize();
   thumb_ = thumb;
   frames_ = cutThumbFrames(thumb);
-  core_.setFrameSize(frames_.normal.size());
+  core_.setFrameSize(frames_.normal.deviceIndependentSize().toSize());
   update();
 }
 
