@@ -8,6 +8,7 @@
 #include <QBitmap>
 #include <QChildEvent>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,9 +17,15 @@
 
 #include "widgets/skin_control.h"
 
-SkinForm::SkinForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+SkinForm::SkinForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      keyAsAlpha_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
   setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  if (keyAsAlpha_) {
+    setAttribute(Qt::WA_TranslucentBackground);
+  } else {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
 }
 
 SkinControl* SkinForm::controlAt(const QPoint& p, bool forHover) const {
@@ -40,7 +47,18 @@ SkinControl* SkinForm::controlAt(const QPoint& p, bool forHover) const {
 
 void SkinForm::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgb(kKeyColor));
+  if (keyAsAlpha_) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+  } else {
+    painter.fillRect(rect(), QColor::fromRgb(kKeyColor));
+  }
+}
+
+void SkinForm::endCaptureForSystemMove() {
+  captureControl_ = nullptr;
+  captureWindow_ = false;
+  clickCandidate_ = nullptr;
 }
 
 // The pointer relative to where the window is now. The event's own local position is relative
@@ -278,7 +296,16 @@ void SkinForm::updateShape() {
   shapeUpdatePending_ = false;
   // Render what the window shows now, at the screen's resolution, and keep every pixel that is
   // not the key colour.
-  const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (keyAsAlpha_) {
+    // What is transparent here is what the key would have made see-through: laid over the key
+    // colour it becomes the key again.
+    QImage rendered = grab().toImage();
+    rendered.setDevicePixelRatio(1.0);
+    image.fill(QColor::fromRgb(kKeyColor));
+    QPainter painter(&image);
+    painter.drawImage(0, 0, rendered);
+  }
   const QImage keyMask =
       logicalKeyPixels(image, size()).createMaskFromColor(QColor::fromRgb(kKeyColor).rgb(), Qt::MaskInColor);
   shape_ = QRegion(QBitmap::fromImage(keyMask));
@@ -350,5 +377,8 @@ void SkinForm::applyMask() {
     // An empty mask means "no mask" to Qt; a one-pixel region outside the window hides it all.
     mask = QRegion(-1, -1, 1, 1);
   }
+  // With real transparency the windowing system takes the mask as the input region only; Qt
+  // also paints nothing of the window outside it, so the close animation shrinks what is shown
+  // as it does with a shape.
   setMask(mask);
 }

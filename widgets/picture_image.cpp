@@ -3,6 +3,10 @@
 
 #include <QPainter>
 
+namespace {
+constexpr QRgb kRedKey = 0xff0000u;
+}  // namespace
+
 PictureImage::PictureImage(QWidget* parent) : SkinControl(parent) {}
 
 void PictureImage::setPicture(const QImage& picture) {
@@ -65,6 +69,8 @@ const QImage& PictureImage::drawnPicture() const {
   }
   const QImage src = shown_.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = transparentColorOf(shown_);
+  // On a window with real transparency its key colour is drawn as alpha 0 too.
+  const bool redSeeThrough = window()->testAttribute(Qt::WA_TranslucentBackground);
   // Drawn at the picture's own resolution: a picture for a scaled screen fills the logical
   // rectangle with as many device pixels as it has per logical pixel.
   const qreal ratio = shown_.devicePixelRatio();
@@ -80,7 +86,9 @@ const QImage& PictureImage::drawnPicture() const {
     for (int x = 0; x < device.width(); ++x) {
       const int sx = static_cast<int>(static_cast<qint64>(x) * w / device.width());
       const QRgb px = in[sx] | 0xff000000u;
-      line[x] = (transparent_ && (px & RGB_MASK) == key) ? 0u : px;
+      const QRgb rgb = px & RGB_MASK;
+      // Left undrawn with alpha 0; the colour stays for the hit test.
+      line[x] = (transparent_ && rgb == key) || (redSeeThrough && rgb == kRedKey) ? rgb : px;
     }
   }
   drawnCache_ = out;
