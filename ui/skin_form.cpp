@@ -296,12 +296,12 @@ void SkinForm::updateShape() {
   shapeUpdatePending_ = false;
   // Render what the window shows now, at the screen's resolution, and keep every pixel that is
   // not the key colour.
-  QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage rendered = grab().toImage();
+  rendered.setDevicePixelRatio(1.0);  // worked on pixel for pixel
+  QImage image = rendered.convertToFormat(QImage::Format_RGB32);
   if (keyAsAlpha_) {
     // What is transparent here is what the key would have made see-through: laid over the key
     // colour it becomes the key again.
-    QImage rendered = grab().toImage();
-    rendered.setDevicePixelRatio(1.0);
     image.fill(QColor::fromRgb(kKeyColor));
     QPainter painter(&image);
     painter.drawImage(0, 0, rendered);
