@@ -1,61 +1,133 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/skin.h"
 
+#include <QGuiApplication>
 #include <QPixmap>
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
+constexpr QRgb kKey = 0xffff0000u;
 
-QImage picture(const char* file) {
-  return QImage(QStringLiteral(":/skin/") + QLatin1String(file));
+// Ratios this close to 1 or 2 use the painted set as it is.
+bool near(qreal a, qreal b) {
+  return std::abs(a - b) < 0.01;
+}
+
+QImage file1x(const QString& name) {
+  return QImage(QStringLiteral(":/skin/") + name + QStringLiteral(".png"));
+}
+
+QImage file2x(const QString& name) {
+  QImage image(QStringLiteral(":/skin/") + name + QStringLiteral("@2x.png"));
+  image.setDevicePixelRatio(2.0);
+  return image;
 }
 
 }  // namespace
 
+QImage keyedResample(const QImage& image, qreal ratio) {
+  if (image.isNull()) {
+    return {};
+  }
+  const qreal factor = ratio / image.devicePixelRatio();
+  const QSize target(std::max(1, qRound(image.width() * factor)),
+                     std::max(1, qRound(image.height() * factor)));
+  // The key becomes alpha 0; premultiplied smoothing then weighs only the other pixels' colours,
+  // and the alpha that comes out is the share of the pixel that was not key.
+  QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x) {
+      line[x] = (line[x] | 0xff000000u) == kKey ? 0u : (line[x] | 0xff000000u);
+    }
+  }
+  const QImage smooth = keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32);
+  QImage out(target, QImage::Format_RGB32);
+  for (int y = 0; y < target.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(smooth.constScanLine(y));
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < target.width(); ++x) {
+      const QRgb c = in[x];
+      if (qAlpha(c) < 128) {
+        line[x] = kKey;
+      } else {
+        const QRgb opaque = c | 0xff000000u;
+        line[x] = opaque == kKey ? qRgb(254, 0, 0) : opaque;
+      }
+    }
+  }
+  out.setDevicePixelRatio(ratio);
+  return out;
+}
+
 Skin Skin::load() {
+  const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  return load(app != nullptr ? app->devicePixelRatio() : 1.0);
+}
+
+Skin Skin::load(qreal devicePixelRatio) {
+  const std::function<QImage(const QString&)> picture = [&]() -> std::function<QImage(const QString&)> {
+    if (devicePixelRatio <= 1.0 || near(devicePixelRatio, 1.0)) {
+      return file1x;
+    }
+    if (near(devicePixelRatio, 2.0)) {
+      return file2x;
+    }
+    return [devicePixelRatio](const QString& name) { return keyedResample(file2x(name), devicePixelRatio); };
+  }();
+  const auto p = [&](const char* name) { return picture(QLatin1String(name)); };
   Skin s;
-  s.background = picture("background.png");
-  s.play = picture("play.png");
-  s.playHover = picture("play_hover.png");
-  s.playOn = picture("play_on.png");
-  s.playOnHover = picture("play_on_hover.png");
-  s.pause = picture("pause.png");
-  s.pauseHover = picture("pause_hover.png");
-  s.pauseOn = picture("pause_on.png");
-  s.pauseOnHover = picture("pause_on_hover.png");
-  s.stop = picture("stop.png");
-  s.stopHover = picture("stop_hover.png");
-  s.back = picture("back.png");
-  s.backHover = picture("back_hover.png");
-  s.forward = picture("forward.png");
-  s.forwardHover = picture("forward_hover.png");
-  s.open = picture("open.png");
-  s.openHover = picture("open_hover.png");
-  s.minimize = picture("minimize.png");
-  s.minimizeHover = picture("minimize_hover.png");
-  s.switchRaised = picture("switch.png");
-  s.switchPressed = picture("switch_pressed.png");
-  s.dot = picture("dot.png");
-  s.dotPressed = picture("dot_pressed.png");
-  s.captionPlate = picture("caption_plate.png");
-  s.scale = picture("scale.png");
-  s.volumeTrack = picture("volume_track.png");
-  s.volumeThumb = picture("volume_thumb.png");
-  s.positionTrack = picture("position_track.png");
-  s.positionThumb = picture("position_thumb.png");
-  s.emblem = picture("emblem.png");
+  s.background = p("background");
+  s.play = p("play");
+  s.playHover = p("play_hover");
+  s.playOn = p("play_on");
+  s.playOnHover = p("play_on_hover");
+  s.pause = p("pause");
+  s.pauseHover = p("pause_hover");
+  s.pauseOn = p("pause_on");
+  s.pauseOnHover = p("pause_on_hover");
+  s.stop = p("stop");
+  s.stopHover = p("stop_hover");
+  s.back = p("back");
+  s.backHover = p("back_hover");
+  s.forward = p("forward");
+  s.forwardHover = p("forward_hover");
+  s.open = p("open");
+  s.openHover = p("open_hover");
+  s.minimize = p("minimize");
+  s.minimizeHover = p("minimize_hover");
+  s.switchRaised = p("switch");
+  s.switchPressed = p("switch_pressed");
+  s.dot = p("dot");
+  s.dotPressed = p("dot_pressed");
+  s.captionPlate = p("caption_plate");
+  s.scale = p("scale");
+  s.volumeTrack = p("volume_track");
+  s.volumeThumb = p("volume_thumb");
+  s.positionTrack = p("position_track");
+  s.positionThumb = p("position_thumb");
+  s.emblem = p("emblem");
+  // Icons are asked for by size, and the icon picks the finest picture itself: both sets always.
   for (const int size : kIconSizes) {
-    s.icons.push_back(QImage(QStringLiteral(":/skin/icon%1.png").arg(size)));
+    s.icons.push_back(file1x(QStringLiteral("icon%1").arg(size)));
+    s.icons2x.push_back(file2x(QStringLiteral("icon%1").arg(size)));
   }
   return s;
 }
 
 QIcon Skin::programIcon() const {
   QIcon icon;
-  for (const QImage& image : icons) {
-    if (!image.isNull()) {
-      icon.addPixmap(QPixmap::fromImage(image));
+  for (const std::vector<QImage>* set : {&icons, &icons2x}) {
+    for (const QImage& image : *set) {
+      if (!image.isNull()) {
+        icon.addPixmap(QPixmap::fromImage(image));
+      }
     }
   }
   return icon;

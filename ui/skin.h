@@ -8,6 +8,10 @@
 // Every picture of both windows, loaded once from the embedded resources (":/skin/<file>").
 // The window classes receive a Skin and hand each control its pictures; no control reaches
 // for a resource itself.
+//
+// Sizes below are logical pixels. On a scaled screen the pictures hold more device pixels and
+// carry the screen's device pixel ratio, so controls lay them out by their logical size
+// (logicalSizeOf) and paint them at the screen's resolution.
 struct Skin {
   QImage background;  // HintergrImg, 441 x 144
 
@@ -30,13 +34,25 @@ struct Skin {
   QImage positionTrack, positionThumb;  // Slider1: 407 x 41, 48 x 34
   QImage emblem;                        // Tamblo of both windows, 235 x 164
   // The program icon (window, task bar and tray), one picture per size trays and task bars ask
-  // for: 16, 22, 24, 32 and 48.
+  // for: 16, 22, 24, 32 and 48; and the same sizes drawn twice as fine for scaled screens.
   std::vector<QImage> icons;
+  std::vector<QImage> icons2x;
 
-  // Loads every picture. A picture that is missing stays a null image and its control draws nothing.
+  // Loads every picture for screens of the given device pixel ratio: up to 1 the 1x set, at 2
+  // the painter's 2x set as it is, at any other ratio the 2x set resampled to that ratio
+  // (keyedResample). A picture that is missing stays a null image and its control draws nothing.
+  static Skin load(qreal devicePixelRatio);
+  // The same for the application's screens (their highest ratio); 1 without an application.
   static Skin load();
 
   // The program icon with a picture of its own for every size it was drawn at, so a tray or task
   // bar that asks for one of them shows it pixel for pixel; null without pictures.
   QIcon programIcon() const;
 };
+
+// `image` smoothly resampled to `ratio` / (its own device pixel ratio) of its size, keeping the
+// colour key exact: a result pixel is pure red where the key covers at least half of it, and
+// otherwise takes its colour from the picture's other pixels alone, so no edge is tinted by the
+// red beside it. Any colour that would come out as pure red is nudged to (254, 0, 0). The result
+// carries `ratio` as its device pixel ratio.
+QImage keyedResample(const QImage& image, qreal ratio);

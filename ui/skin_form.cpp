@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/skin_form.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <QBitmap>
 #include <QChildEvent>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,9 +17,15 @@
 
 #include "widgets/skin_control.h"
 
-SkinForm::SkinForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+SkinForm::SkinForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      keyAsAlpha_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
   setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  if (keyAsAlpha_) {
+    setAttribute(Qt::WA_TranslucentBackground);
+  } else {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
 }
 
 SkinControl* SkinForm::controlAt(const QPoint& p, bool forHover) const {
@@ -36,7 +47,18 @@ SkinControl* SkinForm::controlAt(const QPoint& p, bool forHover) const {
 
 void SkinForm::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgb(kKeyColor));
+  if (keyAsAlpha_) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+  } else {
+    painter.fillRect(rect(), QColor::fromRgb(kKeyColor));
+  }
+}
+
+void SkinForm::endCaptureForSystemMove() {
+  captureControl_ = nullptr;
+  captureWindow_ = false;
+  clickCandidate_ = nullptr;
 }
 
 // The pointer relative to where the window is now. The event's own local position is relative
@@ -272,9 +294,20 @@ void SkinForm::scheduleShapeUpdate() {
 
 void SkinForm::updateShape() {
   shapeUpdatePending_ = false;
-  // Render what the window shows now and keep every pixel that is not the key colour.
-  const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage keyMask = image.createMaskFromColor(QColor::fromRgb(kKeyColor).rgb(), Qt::MaskInColor);
+  // Render what the window shows now, at the screen's resolution, and keep every pixel that is
+  // not the key colour.
+  QImage rendered = grab().toImage();
+  rendered.setDevicePixelRatio(1.0);  // worked on pixel for pixel
+  QImage image = rendered.convertToFormat(QImage::Format_RGB32);
+  if (keyAsAlpha_) {
+    // What is transparent here is what the key would have made see-through: laid over the key
+    // colour it becomes the key again.
+    image.fill(QColor::fromRgb(kKeyColor));
+    QPainter painter(&image);
+    painter.drawImage(0, 0, rendered);
+  }
+  const QImage keyMask =
+      logicalKeyPixels(image, size()).createMaskFromColor(QColor::fromRgb(kKeyColor).rgb(), Qt::MaskInColor);
   shape_ = QRegion(QBitmap::fromImage(keyMask));
   // Moving pictures are never keyed: a red pixel in one frame must not leave a hole in the next.
   for (const QWidget* child : findChildren<QWidget*>()) {
@@ -283,6 +316,44 @@ void SkinForm::updateShape() {
     }
   }
   applyMask();
+}
+
+QImage SkinForm::logicalKeyPixels(const QImage& device, QSize logical) {
+  if (device.size() == logical) {
+    return device;
+  }
+  // A logical pixel covers several device pixels; it counts as key when any device pixel it
+  // touches is key, so the shape never shows a red device pixel at its edges. At fractional
+  // ratios the windowing system rounds the mask's rectangles to device pixels, which can move an
+  // edge by one device pixel, so the neighbours on each side count as touched too.
+  QImage out(logical, QImage::Format_RGB32);
+  out.fill(Qt::black);
+  const double sx = static_cast<double>(device.width()) / logical.width();
+  const double sy = static_cast<double>(device.height()) / logical.height();
+  const auto span = [](int i, double scale, int limit) {
+    const int slack = scale == std::floor(scale) ? 0 : 1;
+    const int first = std::clamp(static_cast<int>(std::floor(i * scale)) - slack, 0, limit - 1);
+    const int last = std::clamp(static_cast<int>(std::ceil((i + 1) * scale)) - 1 + slack, first, limit - 1);
+    return std::pair(first, last);
+  };
+  for (int y = 0; y < logical.height(); ++y) {
+    const auto [y0, y1] = span(y, sy, device.height());
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < logical.width(); ++x) {
+      const auto [x0, x1] = span(x, sx, device.width());
+      bool key = false;
+      for (int dy = y0; dy <= y1 && !key; ++dy) {
+        const auto* in = reinterpret_cast<const QRgb*>(device.constScanLine(dy));
+        for (int dx = x0; dx <= x1 && !key; ++dx) {
+          key = (in[dx] & RGB_MASK) == kKeyColor;
+        }
+      }
+      if (key) {
+        line[x] = QColor::fromRgb(kKeyColor).rgb();
+      }
+    }
+  }
+  return out;
 }
 
 void SkinForm::setVisibleClip(const QRegion& clip) {
@@ -306,5 +377,8 @@ void SkinForm::applyMask() {
     // An empty mask means "no mask" to Qt; a one-pixel region outside the window hides it all.
     mask = QRegion(-1, -1, 1, 1);
   }
+  // With real transparency the windowing system takes the mask as the input region only; Qt
+  // also paints nothing of the window outside it, so the close animation shrinks what is shown
+  // as it does with a shape.
   setMask(mask);
 }

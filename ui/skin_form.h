@@ -38,6 +38,11 @@ class SkinForm : public QWidget {
   // with `forHover`, disabled controls count too.
   SkinControl* controlAt(const QPoint& p, bool forHover) const;
 
+  // Whether the key colour is real transparency (natively on Wayland, where windows have no
+  // shape): the window then has an alpha channel, paints its own ground transparent, its
+  // pictures draw their pure red as alpha 0, and the shape becomes the input region only.
+  bool keyAsAlpha() const { return keyAsAlpha_; }
+
   // The window's shape: every pixel it does not paint pure red.
   QRegion shapeRegion() const { return shape_; }
   // Recomputes the shape now (normally it follows visibility and picture changes by itself).
@@ -49,11 +54,19 @@ class SkinForm : public QWidget {
 
   SkinControl* hoverControl() const { return hover_; }
 
+  // The window's picture at `device` resolution reduced to `logical` pixels for the shape: a
+  // logical pixel is pure red when any device pixel it touches is, otherwise black. A picture
+  // already at the logical size comes back unchanged.
+  static QImage logicalKeyPixels(const QImage& device, QSize logical);
+
  protected:
   // The window's own mouse events, for presses that no control takes.
   virtual void formMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
   virtual void formMouseMove(Qt::KeyboardModifiers mods, int x, int y);
   virtual void formMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+  // The compositor took over a press of the window's surface to move it (Wayland): it keeps the
+  // pointer until the release, which never reaches the window, so the window's capture ends now.
+  void endCaptureForSystemMove();
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -78,6 +91,7 @@ class SkinForm : public QWidget {
   void scheduleShapeUpdate();
   void applyMask();
 
+  bool keyAsAlpha_ = false;
   QRegion shape_;
   QRegion clip_;
   bool clipped_ = false;

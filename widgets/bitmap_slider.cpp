@@ -8,6 +8,7 @@ BitmapSlider::BitmapSlider(QWidget* parent) : QWidget(parent) {}
 
 void BitmapSlider::setImageRuler(const QImage& ruler) {
   ruler_ = ruler;
+  keyedRuler_ = QImage();
   // The stretched ruler covers every pixel, so what lies beneath need not be painted first.
   setAttribute(Qt::WA_OpaquePaintEvent, !ruler_.isNull());
   update();
@@ -17,7 +18,7 @@ void BitmapSlider::setImageThumb(const QImage& thumb) {
   syncSize();
   thumb_ = thumb;
   frames_ = cutThumbFrames(thumb);
-  core_.setFrameSize(frames_.normal.size());
+  core_.setFrameSize(frames_.normal.deviceIndependentSize().toSize());
   update();
 }
 
@@ -44,7 +45,17 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
   syncSize();
   QPainter painter(this);
   if (!ruler_.isNull()) {
-    painter.drawImage(rect(), ruler_);
+    if (window()->testAttribute(Qt::WA_TranslucentBackground)) {
+      // On a window with real transparency the key colour is drawn as alpha 0.
+      if (keyedRuler_.isNull()) {
+        keyedRuler_ = ruler_.convertToFormat(QImage::Format_ARGB32);
+        keyedRuler_.setAlphaChannel(ruler_.createMaskFromColor(0xffff0000u, Qt::MaskOutColor)
+                                        .convertToFormat(QImage::Format_Grayscale8));
+      }
+      painter.drawImage(rect(), keyedRuler_);
+    } else {
+      painter.drawImage(rect(), ruler_);
+    }
   }
   const QImage& frame = core_.pressed() ? frames_.pressed : frames_.normal;
   if (!frame.isNull()) {

@@ -52,6 +52,7 @@ class BitmapSlider : public QWidget {
  private:
   void syncSize();
   QImage ruler_;
+  QImage keyedRuler_;  // the ruler with its key colour as alpha 0, made when first needed
   QImage thumb_;
   ThumbFrames frames_;
   SliderCore core_;

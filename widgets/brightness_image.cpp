@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "widgets/brightness_core.h"
+#include "widgets/picture_fit.h"
 
 BrightnessImage::BrightnessImage(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -13,7 +14,7 @@ void BrightnessImage::setPicture(const QImage& picture) {
   // Converted once, so each rendering of the fade skips the conversion.
   source_ = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB888);
   if (autoSize_ && !source_.isNull()) {
-    resize(source_.size());
+    resize(logicalSizeOf(source_));
   }
   render();
 }
@@ -21,7 +22,7 @@ void BrightnessImage::setPicture(const QImage& picture) {
 void BrightnessImage::setAutoSize(bool on) {
   autoSize_ = on;
   if (autoSize_ && !source_.isNull()) {
-    resize(source_.size());
+    resize(logicalSizeOf(source_));
   }
 }
 
@@ -67,6 +68,7 @@ void BrightnessImage::render() {
     Guard& operator=(const Guard&) = delete;
   } guard(rendering_);
   displayed_ = renderBrightness(source_, brightness_, flipped_, inverted_, mirrored_);
+  displayed_.setDevicePixelRatio(source_.devicePixelRatio());
   update();
   Q_EMIT displayedPictureChanged();
 }

@@ -75,6 +75,7 @@ void GradientProgress::syncSize() {
   // A hidden widget gets its resize event only when it is shown; the window sets the bar up
   // before that, so every write first takes the current size.
   repaintIf(core_.setSize(size()));
+  repaintIf(core_.setDevicePixelRatio(devicePixelRatioF()));
 }
 
 void GradientProgress::changeEvent(QEvent* event) {

@@ -46,8 +46,9 @@ bool PictureButton::acceptsPoint(const QPoint& local) const {
     return true;
   }
   // The default picture decides, whichever state picture is shown: placed and sampled exactly
-  // as the plain picture draws it (nearest pixel).
-  const QRect placed = fittedPictureRect(pic.size(), size(), fit());
+  // as the plain picture draws it (nearest pixel). The placement is in logical pixels; the
+  // sample is the device pixel at the logical pixel's top-left corner.
+  const QRect placed = fittedPictureRect(logicalSizeOf(pic), size(), fit());
   if (!placed.contains(local)) {
     return true;
   }

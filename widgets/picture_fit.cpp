@@ -39,3 +39,7 @@ QRect fittedPictureRect(QSize picture, QSize control, PictureFit fit) {
   }
   return QRect(left, top, dw, dh);
 }
+
+QSize logicalSizeOf(const QImage& picture) {
+  return picture.deviceIndependentSize().toSize();
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 
@@ -15,3 +16,8 @@ struct PictureFit {
 };
 
 QRect fittedPictureRect(QSize picture, QSize control, PictureFit fit);
+
+// A picture's size in logical pixels: its pixel count divided by its device pixel ratio (a
+// picture for a scaled screen holds more pixels than it covers). Layout, hit tests and every
+// control's arithmetic use this size; only painting and pixel sampling use the device pixels.
+QSize logicalSizeOf(const QImage& picture);

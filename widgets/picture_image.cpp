@@ -3,6 +3,10 @@
 
 #include <QPainter>
 
+namespace {
+constexpr QRgb kRedKey = 0xff0000u;
+}  // namespace
+
 PictureImage::PictureImage(QWidget* parent) : SkinControl(parent) {}
 
 void PictureImage::setPicture(const QImage& picture) {
@@ -14,7 +18,7 @@ void PictureImage::setShownPicture(const QImage& picture) {
   shown_ = picture;
   drawnValid_ = false;
   if (autoSize_ && !shown_.isNull()) {
-    resize(shown_.size());
+    resize(logicalSizeOf(shown_));
   }
   update();
   Q_EMIT appearanceChanged();
@@ -35,7 +39,7 @@ void PictureImage::setTransparent(bool on) {
 void PictureImage::setAutoSize(bool on) {
   autoSize_ = on;
   if (autoSize_ && !shown_.isNull()) {
-    resize(shown_.size());
+    resize(logicalSizeOf(shown_));
   }
 }
 
@@ -43,7 +47,7 @@ QRect PictureImage::pictureRect() const {
   if (shown_.isNull()) {
     return {};
   }
-  return fittedPictureRect(shown_.size(), size(), fit_);
+  return fittedPictureRect(logicalSizeOf(shown_), size(), fit_);
 }
 
 QRgb PictureImage::transparentColorOf(const QImage& image) {
@@ -65,17 +69,26 @@ const QImage& PictureImage::drawnPicture() const {
   }
   const QImage src = shown_.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = transparentColorOf(shown_);
-  QImage out(r.size(), QImage::Format_ARGB32);
+  // On a window with real transparency its key colour is drawn as alpha 0 too.
+  const bool redSeeThrough = window()->testAttribute(Qt::WA_TranslucentBackground);
+  // Drawn at the picture's own resolution: a picture for a scaled screen fills the logical
+  // rectangle with as many device pixels as it has per logical pixel.
+  const qreal ratio = shown_.devicePixelRatio();
+  const QSize device(qRound(r.width() * ratio), qRound(r.height() * ratio));
+  QImage out(device, QImage::Format_ARGB32);
+  out.setDevicePixelRatio(ratio);
   const int w = src.width();
   const int h = src.height();
-  for (int y = 0; y < r.height(); ++y) {
-    const int sy = static_cast<int>(static_cast<qint64>(y) * h / r.height());
+  for (int y = 0; y < device.height(); ++y) {
+    const int sy = static_cast<int>(static_cast<qint64>(y) * h / device.height());
     const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < r.width(); ++x) {
-      const int sx = static_cast<int>(static_cast<qint64>(x) * w / r.width());
+    for (int x = 0; x < device.width(); ++x) {
+      const int sx = static_cast<int>(static_cast<qint64>(x) * w / device.width());
       const QRgb px = in[sx] | 0xff000000u;
-      line[x] = (transparent_ && (px & RGB_MASK) == key) ? 0u : px;
+      const QRgb rgb = px & RGB_MASK;
+      // Left undrawn with alpha 0; the colour stays for the hit test.
+      line[x] = (transparent_ && rgb == key) || (redSeeThrough && rgb == kRedKey) ? rgb : px;
     }
   }
   drawnCache_ = out;
@@ -91,7 +104,10 @@ bool PictureImage::showsTransparentColorAt(const QPoint& local) const {
   if (drawn.isNull()) {
     return false;
   }
-  const QPoint p = local - r.topLeft();
+  // The device pixel at the logical pixel's top-left corner stands for it.
+  const QPoint l = local - r.topLeft();
+  const QPoint p(static_cast<int>(static_cast<qint64>(l.x()) * drawn.width() / r.width()),
+                 static_cast<int>(static_cast<qint64>(l.y()) * drawn.height() / r.height()));
   if (transparent_) {
     return qAlpha(drawn.pixel(p)) == 0;
   }
@@ -104,7 +120,7 @@ void PictureImage::paintEvent(QPaintEvent*) {
     return;
   }
   QPainter painter(this);
-  painter.drawImage(pictureRect().topLeft(), drawn);
+  painter.drawImage(QRectF(pictureRect()), drawn);
 }
 
 void PictureImage::resizeEvent(QResizeEvent* event) {

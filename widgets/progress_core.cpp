@@ -55,6 +55,14 @@ bool ProgressCore::setSize(QSize size) {
   return redraw();
 }
 
+bool ProgressCore::setDevicePixelRatio(qreal ratio) {
+  if (ratio <= 0.0 || ratio == devicePixelRatio_) {
+    return false;
+  }
+  devicePixelRatio_ = ratio;
+  return redraw();
+}
+
 bool ProgressCore::setPosition(std::int32_t position) {
   if (position == position_) {
     return false;
@@ -166,10 +174,20 @@ bool ProgressCore::redraw() {
     image_ = QImage(size_, QImage::Format_RGB32);
   }
   drawBlocks();
-  if (!caption_.isEmpty()) {
-    drawText();
+  if (devicePixelRatio_ == 1.0) {
+    if (!caption_.isEmpty()) {
+      drawText(image_);
+    }
+    drawBorder();
+  } else {
+    drawBorder();
+    const QSize device(qRound(size_.width() * devicePixelRatio_), qRound(size_.height() * devicePixelRatio_));
+    deviceImage_ = image_.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    deviceImage_.setDevicePixelRatio(devicePixelRatio_);
+    if (!caption_.isEmpty()) {
+      drawText(deviceImage_);
+    }
   }
-  drawBorder();
   ++redrawCount_;
   return true;
 }
@@ -222,10 +240,16 @@ void ProgressCore::drawBlocks() {
   }
 }
 
-void ProgressCore::drawText() {
+void ProgressCore::drawText(QImage& target) {
   const int cw = size_.width();
   const int ch = size_.height();
-  QPainter painter(&image_);
+  QPainter painter(&target);
+  if (&target != &image_) {
+    // The frames are already drawn here; the caption stays inside them, as it does when the
+    // frames are drawn over it.
+    const int inset = borderSingle_ ? 3 : 1;
+    painter.setClipRect(QRect(inset, inset, cw - 2 * inset, ch - 2 * inset));
+  }
   painter.setFont(font_);
   painter.setPen(textColor_);
   const QFontMetrics metrics = painter.fontMetrics();

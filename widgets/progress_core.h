@@ -44,6 +44,10 @@ class ProgressCore {
 
   bool setSize(QSize size);
   QSize size() const { return size_; }
+  // The screen's device pixel ratio. Above 1 the picture holds that many device pixels per
+  // logical one: blocks and frames are the logical design enlarged pixel for pixel, the caption
+  // is drawn at the device resolution. Sizes and the fill stay logical.
+  bool setDevicePixelRatio(qreal ratio);
 
   // Equal writes do nothing. Otherwise the position is clamped to minimum … maximum.
   bool setPosition(std::int32_t position);
@@ -81,7 +85,7 @@ class ProgressCore {
   bool setBorderSingle(bool on);
   bool borderSingle() const { return borderSingle_; }
 
-  const QImage& image() const { return image_; }
+  const QImage& image() const { return devicePixelRatio_ == 1.0 ? image_ : deviceImage_; }
   // How many times the picture has been drawn; lets tests see that a write changed nothing.
   int redrawCount() const { return redrawCount_; }
 
@@ -90,7 +94,7 @@ class ProgressCore {
   bool updateFill();
   bool redraw();
   void drawBlocks();
-  void drawText();
+  void drawText(QImage& target);
   void drawBorder();
 
   QSize size_;
@@ -107,6 +111,8 @@ class ProgressCore {
   bool gradientBlocks_ = true;
   bool textCentered_ = true;
   bool borderSingle_ = true;
-  QImage image_;
+  QImage image_;  // logical pixels
+  qreal devicePixelRatio_ = 1.0;
+  QImage deviceImage_;  // device pixels, when the ratio is not 1
   int redrawCount_ = 0;
 };

@@ -17,16 +17,24 @@ double roundHalfEven(double value) {
 }
 
 ThumbFrames cutThumbFrames(const QImage& thumb) {
-  const int fw = thumb.width() / 2;
-  const int fh = thumb.height();
+  // The frames are cut in logical pixels, so a picture for a scaled screen splits where its
+  // logical design does; each frame keeps the picture's device pixel ratio.
+  const qreal ratio = thumb.devicePixelRatio();
+  const QSize logical = thumb.deviceIndependentSize().toSize();
+  const int fw = logical.width() / 2;
+  const int fh = logical.height();
   if (fw <= 0 || fh <= 0) {
     return {};
   }
+  const int dfw = qRound(fw * ratio);
+  const int dfh = thumb.height();
   const QImage opaque = thumb.convertToFormat(QImage::Format_RGB32);
   ThumbFrames frames;
-  frames.normal = opaque.copy(0, 0, fw, fh);
-  frames.pressed = opaque.copy(fw, 0, thumb.width() - fw, fh)
-                       .scaled(fw, fh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  frames.normal = opaque.copy(0, 0, dfw, dfh);
+  frames.pressed = opaque.copy(dfw, 0, thumb.width() - dfw, dfh)
+                       .scaled(dfw, dfh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  frames.normal.setDevicePixelRatio(ratio);
+  frames.pressed.setDevicePixelRatio(ratio);
   return frames;
 }
 

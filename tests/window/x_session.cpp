@@ -107,13 +107,17 @@ QImage XScreenReader::read(const QRect& area) const {
   return image;
 }
 
-QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments)
+QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments,
+                             const QProcessEnvironment& environment)
     : screen(x.display()), display_(x.display()) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), display_);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  for (const QString& name : environment.keys()) {
+    env.insert(name, environment.value(name));
+  }
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.start(QStringLiteral(QUORVI_BINARY_PATH), arguments);
@@ -124,14 +128,18 @@ QuorviSession::~QuorviSession() {
   process.waitForFinished();
 }
 
-bool QuorviSession::xdotool(const QStringList& arguments) {
+bool QuorviSession::xdotool(const QStringList& arguments, QString* output) {
   QProcess tool;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), display_);
   tool.setProcessEnvironment(env);
   tool.start(QStringLiteral("xdotool"), arguments);
-  return tool.waitForFinished(kXdotoolTimeoutMs) && tool.exitStatus() == QProcess::NormalExit &&
-         tool.exitCode() == 0;
+  const bool ok = tool.waitForFinished(kXdotoolTimeoutMs) && tool.exitStatus() == QProcess::NormalExit &&
+                  tool.exitCode() == 0;
+  if (output != nullptr) {
+    *output = QString::fromLocal8Bit(tool.readAllStandardOutput());
+  }
+  return ok;
 }
 
 bool QuorviSession::clickAt(QPoint p, QPoint restAt) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLibrary>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QStringList>
 #include <QThread>
@@ -40,14 +41,17 @@ class XScreenReader {
 // that server driven by xdotool.
 class QuorviSession {
  public:
-  explicit QuorviSession(const XvfbServer& x, const QStringList& arguments);
+  // `environment` adds to (or overrides) the program's environment, e.g. QT_SCALE_FACTOR.
+  explicit QuorviSession(const XvfbServer& x, const QStringList& arguments,
+                         const QProcessEnvironment& environment = {});
   ~QuorviSession();
 
   QProcess process;
   XScreenReader screen;
 
   // Runs xdotool with `arguments` on the session's display; true when it succeeded.
-  bool xdotool(const QStringList& arguments);
+  // With `output`, what it printed goes there.
+  bool xdotool(const QStringList& arguments, QString* output = nullptr);
   // A left click at a screen point; the pointer then rests at `restAt`, off the buttons, so no
   // hover picture stays on the clicked control. Clicks are spaced well beyond the double-click
   // interval, so each one is a click of its own.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every picture of the skin and writes them as PNG files:
 //   skin_painter [--scale N] <folder>
-// Scale 1 is the set the program carries; larger scales give sharper sets of the same design.
+// Scale 1 is the set for ordinary screens. A larger scale draws the same design N times finer
+// for scaled screens and names each file "<name>@Nx.png", so both sets can share one folder;
+// the large icons are drawn at their own sizes already and only come with scale 1.
 // The output depends on nothing but the code: running it again gives the same bytes.
 #include "pictures.h"
 
@@ -36,8 +38,15 @@ std::vector<Picture> paintAll(int scale) {
   for (const int size : kIconSizes) {
     pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintIcon(size, scale)});
   }
-  for (const int size : kLargeIconSizes) {
-    pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintLargeIcon(size, scale)});
+  if (scale == 1) {
+    for (const int size : kLargeIconSizes) {
+      pictures.push_back({QStringLiteral("icon%1.png").arg(size), paintLargeIcon(size, scale)});
+    }
+  } else {
+    const QString suffix = QStringLiteral("@%1x.png").arg(scale);
+    for (Picture& p : pictures) {
+      p.file.replace(p.file.size() - 4, 4, suffix);
+    }
   }
   return pictures;
 }

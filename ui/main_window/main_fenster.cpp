@@ -340,7 +340,13 @@ void TMainFenster::FormShow() {
 
 void TMainFenster::ShowTaskbarEntry() {
   setVisibleClip(QRegion());
-  showMinimized();
+  if (keyAsAlpha()) {
+    // On Wayland a client cannot bring a minimized window back (only the user can): the entry
+    // is the window mapped with nothing of it drawn and no input region.
+    show();
+  } else {
+    showMinimized();
+  }
 }
 
 void TMainFenster::PutOnScreen() {

@@ -5,10 +5,19 @@
 #include "widgets/bitmap_slider.h"
 #include "widgets/picture_image.h"
 
-void TMainFenster::FormMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+#include <QWindow>
+
+void TMainFenster::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   FDragging = true;
   FDragX = x;
   FDragY = y;
+  // Wayland gives clients no window positions: the compositor moves the window instead, and
+  // keeps the pointer until the release, which then never reaches the window.
+  if (keyAsAlpha() && button == Qt::LeftButton && windowHandle() != nullptr &&
+      windowHandle()->startSystemMove()) {
+    endCaptureForSystemMove();
+    FDragging = false;
+  }
 }
 
 // Two separate moves, horizontal first; the grabbed point stays under the pointer. No bounds:

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built program natively on Wayland, under a private headless weston: the skin on screen
+// with the desktop showing wherever the skin is red (the key as real transparency).
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegion>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <map>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/media_files.h"
+#include "tests/support/weston_server.h"
+#include "ui/skin.h"
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+constexpr QSize kWindowSize(443, 243);
+constexpr QPoint kHintergrImgPlace(2, 0);
+constexpr QPoint kPlayIndicator(22, 37);
+// Window points where nothing but the background picture is drawn (below the buttons).
+constexpr QPoint kMetalPoints[] = {{200, 90}, {20, 80}, {100, 80}, {250, 95}, {60, 98}, {150, 76}};
+
+// The input region the program last gave its main window ("Quorvi"), read from the protocol
+// trace that libwayland writes with WAYLAND_DEBUG: the rectangles added to the region that the
+// window's surface took last.
+std::optional<QRegion> lastInputRegionOfMainWindow(const QString& trace) {
+  static const QRegularExpression getXdgSurface(
+      QStringLiteral(R"(-> xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\))"));
+  static const QRegularExpression getToplevel(
+      QStringLiteral(R"(-> xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\))"));
+  static const QRegularExpression setTitle(QStringLiteral(R"(-> xdg_toplevel@(\d+)\.set_title\("Quorvi"\))"));
+  static const QRegularExpression createRegion(QStringLiteral(R"(create_region\(new id wl_region@(\d+)\))"));
+  static const QRegularExpression add(
+      QStringLiteral(R"(-> wl_region@(\d+)\.add\((-?\d+), (-?\d+), (\d+), (\d+)\))"));
+  static const QRegularExpression setInput(
+      QStringLiteral(R"(-> wl_surface@(\d+)\.set_input_region\(wl_region@(\d+)\))"));
+  std::map<QString, QString> surfaceOfXdg;
+  std::map<QString, QString> surfaceOfToplevel;
+  QString mainSurface;
+  std::map<QString, QRegion> regions;
+  std::map<QString, QRegion> inputOf;
+  for (const QString& line : trace.split(QLatin1Char('\n'))) {
+    QRegularExpressionMatch m;
+    if ((m = getXdgSurface.match(line)).hasMatch()) {
+      surfaceOfXdg[m.captured(1)] = m.captured(2);
+    } else if ((m = getToplevel.match(line)).hasMatch()) {
+      surfaceOfToplevel[m.captured(2)] = surfaceOfXdg[m.captured(1)];
+    } else if ((m = setTitle.match(line)).hasMatch()) {
+      mainSurface = surfaceOfToplevel[m.captured(1)];
+    } else if ((m = createRegion.match(line)).hasMatch()) {
+      regions[m.captured(1)] = QRegion();
+    } else if ((m = add.match(line)).hasMatch()) {
+      regions[m.captured(1)] +=
+          QRect(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt());
+    } else if ((m = setInput.match(line)).hasMatch()) {
+      inputOf[m.captured(1)] = regions[m.captured(2)];
+    }
+  }
+  if (mainSurface.isEmpty() || !inputOf.contains(mainSurface)) {
+    return std::nullopt;
+  }
+  return inputOf[mainSurface];
+}
+
+// The window's strip below the background (its red ground while no panel is shown) shows the
+// desktop there pixel for pixel.
+bool stripShowsDesktop(const QImage& shot, const QImage& desktop, QPoint place) {
+  for (int y = place.y() + 144; y < place.y() + kWindowSize.height(); ++y) {
+    for (int x = place.x(); x < place.x() + kWindowSize.width(); ++x) {
+      if (shot.pixel(x, y) != desktop.pixel(x, y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool isLitGreen(QRgb c) {
+  return qGreen(c) > 200 && qRed(c) < 180 && qBlue(c) < 80;
+}
+
+// Where the compositor put the main window: the place at which the background picture's pixels
+// show at every sample point; nothing when it is not on screen.
+std::optional<QPoint> findWindow(const QImage& shot, const QImage& background) {
+  const auto expected = [&](QPoint windowPoint) { return background.pixel(windowPoint - kHintergrImgPlace); };
+  const QPoint first = kMetalPoints[0];
+  const QRgb wanted = expected(first);
+  for (int y = first.y(); y < shot.height(); ++y) {
+    for (int x = first.x(); x < shot.width(); ++x) {
+      if (shot.pixel(x, y) != wanted) {
+        continue;
+      }
+      const QPoint place = QPoint(x, y) - first;
+      bool all = true;
+      for (const QPoint p : kMetalPoints) {
+        const QPoint s = place + p;
+        all = all && shot.rect().contains(s) && shot.pixel(s) == expected(p);
+      }
+      if (all) {
+        return place;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(NativeWayland, TheSkinShowsWithTheDesktopWhereverItIsRed) {
+  WestonServer weston;
+  ASSERT_TRUE(weston.running()) << "weston did not start";
+  const QImage desktop = weston.screenshot();
+  ASSERT_FALSE(desktop.isNull());
+
+  QTemporaryDir dir;
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+  QProcess program;
+  QProcessEnvironment env = weston.clientEnvironment(QProcessEnvironment::systemEnvironment());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+  env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
+  // The protocol trace goes to standard error, read as it comes so the pipe never fills.
+  env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+  program.setReadChannel(QProcess::StandardError);
+  QString trace;
+  program.start(QStringLiteral(QUORVI_BINARY_PATH), {song});
+  ASSERT_TRUE(program.waitForStarted());
+
+  const QImage background = Skin::load(1.0).background.convertToFormat(QImage::Format_RGB32);
+  QImage shot;
+  std::optional<QPoint> place;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kStartTimeoutMs) {
+    program.waitForReadyRead(10);
+    trace += QString::fromLocal8Bit(program.readAllStandardError());
+    shot = weston.screenshot();
+    place = shot.isNull() ? std::nullopt : findWindow(shot, background);
+    // Up, playing, and the splash gone from the screen (the compositor may still show its last
+    // frame for a moment after the main window came).
+    if (place && isLitGreen(shot.pixel(*place + kPlayIndicator)) &&
+        shot.rect().contains(QRect(*place, kWindowSize)) && stripShowsDesktop(shot, desktop, *place)) {
+      break;
+    }
+    QThread::msleep(200);
+  }
+  ASSERT_TRUE(place.has_value()) << "the main window's background never showed";
+  EXPECT_TRUE(isLitGreen(shot.pixel(*place + kPlayIndicator))) << "not playing";
+  const QRect window(*place, kWindowSize);
+  ASSERT_TRUE(shot.rect().contains(window));
+
+  // No pure red on screen; where the window's ground and the picture are red, the desktop shows.
+  int red = 0;
+  int desktopBelow = 0;
+  for (int y = window.top(); y <= window.bottom(); ++y) {
+    for (int x = window.left(); x <= window.right(); ++x) {
+      red += (shot.pixel(x, y) & RGB_MASK) == 0xff0000u ? 1 : 0;
+      // The strip below the background is the window's red ground while no panel is shown.
+      if (y - window.top() >= 144) {
+        desktopBelow += shot.pixel(x, y) == desktop.pixel(x, y) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(desktopBelow, kWindowSize.width() * (kWindowSize.height() - 144));
+  // The window's two left columns and the background's own red corner pixels.
+  for (const QPoint p : {QPoint(0, 90), QPoint(1, 90), QPoint(1, 0), kHintergrImgPlace + QPoint(0, 0),
+                         kHintergrImgPlace + QPoint(440, 0), kHintergrImgPlace + QPoint(440, 143)}) {
+    EXPECT_EQ(shot.pixel(*place + p), desktop.pixel(*place + p)) << p.x() << "," << p.y();
+  }
+  // The background's other pixels show as drawn, including its dark edge beside the red.
+  EXPECT_EQ(shot.pixel(*place + kHintergrImgPlace + QPoint(0, 90)), background.pixel(0, 90));
+  EXPECT_EQ(shot.pixel(*place + kHintergrImgPlace + QPoint(440, 90)), background.pixel(440, 90));
+
+  // Presses reach the window only where it shows: its input region is the same shape.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1000) {
+    program.waitForReadyRead(100);
+    trace += QString::fromLocal8Bit(program.readAllStandardError());
+  }
+  const std::optional<QRegion> input = lastInputRegionOfMainWindow(trace);
+  ASSERT_TRUE(input.has_value()) << "the main window got no input region";
+  for (const QPoint p : kMetalPoints) {
+    EXPECT_TRUE(input->contains(p)) << p.x() << "," << p.y();
+  }
+  for (const QPoint p :
+       {QPoint(0, 90), QPoint(1, 90), kHintergrImgPlace + QPoint(440, 0), QPoint(200, 200), QPoint(5, 150)}) {
+    EXPECT_FALSE(input->contains(p)) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(input->boundingRect(), QRect(2, 0, 441, 144));
+
+  program.kill();
+  program.waitForFinished();
+}
+
+}  // namespace
