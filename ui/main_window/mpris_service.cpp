@@ -91,7 +91,8 @@ QVariantMap MprisService::metadata() const {
   QVariantMap map;
   map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
   map.insert(QStringLiteral("mpris:length"), length());
-  map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(file.absoluteFilePath()).toString());
+  map.insert(QStringLiteral("xesam:url"),
+             QString::fromUtf8(QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded()));
   map.insert(QStringLiteral("xesam:title"), tags.title.isEmpty() ? file.fileName() : tags.title);
   if (!tags.artist.isEmpty()) {
     map.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
