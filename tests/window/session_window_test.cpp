@@ -167,5 +167,8 @@ TEST(SessionWindow, WithoutASessionBusNoBusIsStarted) {
   ASSERT_GT(qGreen(playing.pixel(indicator)), 150) << "the program never played";
   QThread::msleep(1000);
   EXPECT_EQ(quorvi.process.state(), QProcess::Running);
-  EXPECT_FALSE(QFile::exists(record)) << "dbus-launch was started";
+  QFile started(record);
+  EXPECT_FALSE(started.exists()) << "dbus-launch was started: "
+                                 << (started.open(QIODevice::ReadOnly) ? started.readAll().toStdString()
+                                                                       : "");
 }
