@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built program in a desktop session: one player for every start, and no bus daemon of its
 // own where the session has none.
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -27,7 +28,8 @@ namespace {
 
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
-// Polls `done` until it holds or `timeoutMs` passes.
+// Polls `done` until it holds or `timeoutMs` passes; the event loop runs meanwhile, so the
+// started programs' ends are noticed.
 bool waitFor(int timeoutMs, const std::function<bool()>& done) {
   QElapsedTimer clock;
   clock.start();
@@ -35,7 +37,8 @@ bool waitFor(int timeoutMs, const std::function<bool()>& done) {
     if (done()) {
       return true;
     }
-    QThread::msleep(100);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QThread::msleep(50);
   }
   return done();
 }
@@ -171,4 +174,37 @@ TEST(SessionWindow, WithoutASessionBusNoBusIsStarted) {
   EXPECT_FALSE(started.exists()) << "dbus-launch was started: "
                                  << (started.open(QIODevice::ReadOnly) ? started.readAll().toStdString()
                                                                        : "");
+}
+
+// Two starts at the same moment: the bus gives the name to one of them, the other hands its
+// file over and ends with success. The one that runs opened its own file first, so it ends up
+// playing the file of the start that ended.
+TEST(SessionWindow, TwoStartsAtOnceLeaveOnePlayer) {
+  SessionBusDaemon bus;
+  ASSERT_TRUE(bus.running()) << bus.startError().toStdString();
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString songA = writeToneWav(dir.path(), QStringLiteral("a.wav"), 30.0);
+  const QString songB = writeToneWav(dir.path(), QStringLiteral("b.wav"), 30.0);
+  const QMap<QString, QString> session{{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address()}};
+  QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
+  ASSERT_TRUE(desktop.isConnected());
+
+  RunningQuorvi a(QStringLiteral(QUORVI_BINARY_PATH), x, {songA}, nullptr, session);
+  RunningQuorvi b(QStringLiteral(QUORVI_BINARY_PATH), x, {songB}, nullptr, session);
+  ASSERT_TRUE(waitFor(30000, [&] {
+    return a.process.state() == QProcess::NotRunning || b.process.state() == QProcess::NotRunning;
+  })) << "neither start handed over";
+  RunningQuorvi& ended = a.process.state() == QProcess::NotRunning ? a : b;
+  RunningQuorvi& running = &ended == &a ? b : a;
+  const QString handedOver = &ended == &a ? songA : songB;
+  EXPECT_EQ(ended.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(ended.process.exitCode(), 0);
+  EXPECT_TRUE(waitFor(
+      30000,
+      [&] { return playingUrl(desktop) == QUrl::fromLocalFile(handedOver).toString(QUrl::FullyEncoded); }))
+      << "the running start plays " << playingUrl(desktop).toStdString();
+  EXPECT_EQ(running.process.state(), QProcess::Running);
+  EXPECT_EQ(quorviWindows(x), 1);
 }
