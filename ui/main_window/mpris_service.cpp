@@ -21,7 +21,8 @@ bool visible(const QWidget* control) {
 
 }  // namespace
 
-MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus) : window_(window), bus_(bus) {
+MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
+    : window_(window), windowAlive_(&window), bus_(bus) {
   new MprisRootAdaptor(*this);
   player_ = new MprisPlayerAdaptor(*this);
 
@@ -50,8 +51,10 @@ MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus) : w
 }
 
 MprisService::~MprisService() {
-  window_.Player.onFileChange = nullptr;
-  window_.Player.onSeek = nullptr;
+  if (windowAlive_ != nullptr) {
+    window_.Player.onFileChange = nullptr;
+    window_.Player.onSeek = nullptr;
+  }
   if (registered_) {
     bus_.unregisterService(QString::fromLatin1(kMprisService));
     bus_.unregisterObject(QString::fromLatin1(kMprisPath));
@@ -154,7 +157,9 @@ void MprisService::scheduleAnnouncement() {
       this,
       [this] {
         announcementQueued_ = false;
-        announce();
+        if (windowAlive_ != nullptr) {
+          announce();
+        }
       },
       Qt::QueuedConnection);
 }
@@ -187,7 +192,9 @@ void MprisService::scheduleSeeked() {
       this,
       [this] {
         seekedQueued_ = false;
-        Q_EMIT player_->Seeked(position());
+        if (windowAlive_ != nullptr) {
+          Q_EMIT player_->Seeked(position());
+        }
       },
       Qt::QueuedConnection);
 }

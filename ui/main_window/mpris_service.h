@@ -5,6 +5,7 @@
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 #include <functional>
 
@@ -68,6 +69,8 @@ class MprisService : public QObject, protected QDBusContext {
   void scheduleSeeked();
 
   TMainFenster& window_;
+  // Whether the window still exists when the service ends (it may go first).
+  QPointer<TMainFenster> windowAlive_;
   QDBusConnection bus_;
   MprisPlayerAdaptor* player_ = nullptr;
   bool registered_ = false;
