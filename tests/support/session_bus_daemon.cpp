@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/session_bus_daemon.h"
 
+#include <sys/prctl.h>
+
 #include <QElapsedTimer>
+#include <csignal>
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
@@ -12,6 +15,8 @@ SessionBusDaemon::SessionBusDaemon() {
     error_ = QStringLiteral("no temporary folder");
     return;
   }
+  // The daemon ends with the test process, also when a test aborts before this object ends.
+  daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   // The daemon prints its address, once listening, on its standard output.
   daemon_.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
