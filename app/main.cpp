@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <clocale>
+#include <optional>
 
 #include "app/application.h"
 #include "app/desktop_url_opener.h"
 #include "app/engine_output_level.h"
+#include "app/session_bus.h"
+#include "app/single_instance.h"
 #include "playback/mpv_backend.h"
 #include "playback/wave_out.h"
 #include "ui/invent.h"
+#include "ui/main_window/hand_over_receiver.h"
 #include "ui/main_window/main_fenster.h"
+#include "ui/main_window/mpris_service.h"
 #include "ui/skin.h"
 
 int main(int argc, char** argv) {
@@ -16,9 +21,22 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  // Before anything of Qt may reach for the session bus.
+  const bool sessionBus = keepToTheSessionsOwnBus();
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");
+
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();  // the program's own path
+  // One player per desktop session: a later start hands its file (or its wish to see the window)
+  // to the first one and ends, having shown nothing.
+  HandOverReceiver handOver;
+  const StartRole role =
+      sessionBus ? claimOrHandOver(QDBusConnection::sessionBus(), handOver, arguments) : StartRole::Alone;
+  if (role == StartRole::HandedOver) {
+    return 0;
+  }
 
   auto backend = std::make_unique<MpvBackend>();
   // The window owns the engine (through its media device) and the wave-out output; the output
@@ -29,12 +47,11 @@ int main(int argc, char** argv) {
   services.waveOut = std::make_unique<EngineWaveOut>(output);
   services.fileDialog = std::make_unique<QtFileDialogRunner>();
   services.urlOpener = std::make_unique<DesktopUrlOpener>();
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();  // the program's own path
   services.arguments = arguments;
 
   const Skin skin = Skin::load();
   TMainFenster mainFenster(skin, std::move(services));
+  handOver.setWindow(&mainFenster);
   if (!mainFenster.windowIcon().isNull()) {
     QApplication::setWindowIcon(mainFenster.windowIcon());
   }
@@ -48,5 +65,10 @@ int main(int argc, char** argv) {
   mainFenster.ShowTaskbarEntry();
   app.runHandler([&] { mainFenster.FormShow(); });
   mainFenster.PutOnScreen();
+  // The desktop's media controls find the player once its window is up.
+  std::optional<MprisService> mpris;
+  if (role == StartRole::First) {
+    mpris.emplace(mainFenster, QDBusConnection::sessionBus());
+  }
   return app.exec();
 }

@@ -15,6 +15,13 @@ struct MediaQuery {
   qint32 value = 0;
 };
 
+// The descriptive tags of a media file, as its container states them; empty where untagged.
+struct MediaTags {
+  QString title;
+  QString artist;
+  QString album;
+};
+
 // What `MediaDevice` drives: one media engine that holds at most one file at a time. Every call
 // returns a result code, 0 for success; `errorText` turns a code into the German text shown to the
 // user. All calls complete before they return, except `play`, which returns while the media plays.
@@ -53,6 +60,8 @@ class MediaBackend {
   // What the last successful `open` learned.
   virtual bool hasVideo() const = 0;
   virtual QSize pictureSize() const = 0;
+  // The open file's tags; none by default (a backend that reads no tags).
+  virtual MediaTags tags() const { return {}; }
 
   // Where the picture goes: the surface, and the rectangle on it (x, y, width, height). Until a
   // rectangle is set the picture has its own size at (0, 0).

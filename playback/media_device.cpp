@@ -11,6 +11,12 @@ MediaDevice::~MediaDevice() {
   close();
 }
 
+void MediaDevice::tell(const std::function<void()>& listener) {
+  if (listener) {
+    listener();
+  }
+}
+
 void MediaDevice::checkOpen() const {
   if (!open_) {
     throw MediaDeviceError(QString::fromUtf8(kNoDeviceOpenText));
@@ -34,6 +40,7 @@ void MediaDevice::open() {
   if (hasVideo_) {
     applyDisplay();
   }
+  tell(onFileChange);
 }
 
 void MediaDevice::close() {
@@ -45,11 +52,13 @@ void MediaDevice::close() {
     open_ = false;
     hasVideo_ = false;
     pictureSize_ = QSize();
+    tell(onFileChange);
   }
 }
 
 void MediaDevice::play() {
   checkOpen();
+  bool moved = pendingFrom_.has_value();
   if (!pendingFrom_) {
     // At the end of the media a play would end at once: start again from the beginning.
     const MediaQuery where = backend_->position();
@@ -57,11 +66,15 @@ void MediaDevice::play() {
     if (where.result == MediaBackend::kResultOk && end.result == MediaBackend::kResultOk &&
         where.value == end.value) {
       backend_->seekToStart();  // its result is deliberately not kept
+      moved = true;
     }
   }
   // The start position is spent as the command is built, whatever the backend answers.
   const std::optional<qint32> from = std::exchange(pendingFrom_, std::nullopt);
   lastError_ = backend_->play(from);
+  if (moved) {
+    tell(onSeek);
+  }
 }
 
 void MediaDevice::pause() {
@@ -87,6 +100,7 @@ qint32 MediaDevice::position() {
 void MediaDevice::setPosition(qint32 position) {
   checkOpen();
   lastError_ = backend_->seek(position);
+  tell(onSeek);
 }
 
 qint32 MediaDevice::length() {
@@ -94,6 +108,10 @@ qint32 MediaDevice::length() {
   const MediaQuery end = backend_->length();
   lastError_ = end.result;
   return end.result == MediaBackend::kResultOk ? end.value : 0;
+}
+
+MediaTags MediaDevice::tags() const {
+  return open_ ? backend_->tags() : MediaTags{};
 }
 
 void MediaDevice::setFromPosition(qint32 position) {

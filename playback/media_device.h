@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,9 +70,18 @@ class MediaDevice {
   bool isOpen() const { return open_; }
   bool hasVideo() const { return open_ && hasVideo_; }
   QSize pictureSize() const { return pictureSize_; }
+  // The open file's tags; none while no file is open.
+  MediaTags tags() const;
+
+  // Listeners besides the window (the desktop's media controls), told after the device moved the
+  // media to another place (a seek, a play from a start position, the rewind at the end), and
+  // after a file was opened or closed. Empty by default.
+  std::function<void()> onSeek;
+  std::function<void()> onFileChange;
 
  private:
   void checkOpen() const;
+  static void tell(const std::function<void()>& listener);
   void applyDisplay();
 
   std::unique_ptr<MediaBackend> backend_;

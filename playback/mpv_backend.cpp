@@ -874,3 +874,16 @@ QString MpvBackend::errorText(int code) const {
   }
   return QString::fromUtf8(kUnknownErrorText);
 }
+
+MediaTags MpvBackend::tags() const {
+  if (!handle_ || !loaded_) {
+    return {};
+  }
+  const auto tag = [this](const char* property) {
+    const MpvString value(mpv_get_property_string(handle_.get(), property));
+    return value ? QString::fromUtf8(value.get()) : QString();
+  };
+  return MediaTags{.title = tag("metadata/by-key/title"),
+                   .artist = tag("metadata/by-key/artist"),
+                   .album = tag("metadata/by-key/album")};
+}

@@ -76,6 +76,8 @@ class MpvBackend : public MediaBackend {
   int setTimeFormat(int format) override;
   bool hasVideo() const override { return hasVideo_; }
   QSize pictureSize() const override { return pictureSize_; }
+  // The loaded file's title, artist and album from libmpv's `metadata` (keys in any case).
+  MediaTags tags() const override;
   int setVideoSurface(VideoSurface* surface) override;
   int setVideoRect(const QRect& rect) override;
   QString errorText(int code) const override;

@@ -339,3 +339,68 @@ TEST_F(MediaDeviceTest, RefusedDisplayBecomesEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the device told its listeners during one operation.
+struct Told {
+  int seeks = 0;
+  int fileChanges = 0;
+};
+
+}  // namespace
+
+// The listeners hear of every move of the media to another place (a seek, a play from a start
+// position, the rewind at the end) and of every file opened or closed, and of nothing else.
+TEST_F(MediaDeviceTest, ListenersHearOfMovesAndOfOpensAndCloses) {
+  Told told;
+  device->onSeek = [&] { ++told.seeks; };
+  device->onFileChange = [&] { ++told.fileChanges; };
+  backend->lengthMs = 3000;
+  struct Row {
+    const char* name;
+    std::function<void()> operation;
+    Told expected;
+  };
+  const Row rows[] = {
+      {"open", [&] { openFile(); }, {0, 1}},
+      {"open over an open file", [&] { openFile(QStringLiteral("/media/b.wav")); }, {0, 2}},
+      {"play", [&] { device->play(); }, {0, 0}},
+      {"pause", [&] { device->pause(); }, {0, 0}},
+      {"stop", [&] { device->stop(); }, {0, 0}},
+      {"seek", [&] { device->setPosition(1200); }, {1, 0}},
+      {"start position stored", [&] { device->setFromPosition(500); }, {0, 0}},
+      {"play from the start position", [&] { device->play(); }, {1, 0}},
+      {"play at the end rewinds",
+       [&] {
+         backend->positionMs = 3000;
+         device->play();
+       },
+       {1, 0}},
+      {"queries", [&] { (void)device->position(), (void)device->length(), (void)device->tags(); }, {0, 0}},
+      {"failed open over an open file (closed first)",
+       [&] {
+         backend->openResult = kFailedOpenCode;
+         EXPECT_THROW(openFile(QStringLiteral("/media/bad.wav")), MediaDeviceError);
+       },
+       {0, 1}},
+      {"close with nothing open", [&] { device->close(); }, {0, 0}},
+  };
+  for (const Row& row : rows) {
+    told = {};
+    row.operation();
+    EXPECT_EQ(told.seeks, row.expected.seeks) << row.name;
+    EXPECT_EQ(told.fileChanges, row.expected.fileChanges) << row.name;
+  }
+}
+
+TEST_F(MediaDeviceTest, TagsOnlyWhileAFileIsOpen) {
+  backend->fileTags =
+      MediaTags{.title = QStringLiteral("Lied"), .artist = QStringLiteral("Chor"), .album = {}};
+  EXPECT_TRUE(device->tags().title.isEmpty());
+  openFile();
+  EXPECT_EQ(device->tags().title, QLatin1String("Lied"));
+  EXPECT_EQ(device->tags().artist, QLatin1String("Chor"));
+  device->close();
+  EXPECT_TRUE(device->tags().title.isEmpty());
+}

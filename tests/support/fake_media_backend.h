@@ -30,6 +30,7 @@ class FakeMediaBackend : public MediaBackend {
   bool withVideo = false;
   QSize videoSize{160, 120};
   int openResult = kResultOk;
+  MediaTags fileTags;  // what tags() answers for the open file
   // Results of the other commands by their first word ("play", "pause", "stop", "seek",
   // "close", "timeformat", "surface", "rect", "position", "length"); absent means 0.
   // Without an entry, "timeformat" refuses HMS (kResultUnsupportedTimeFormat) like the real
@@ -59,6 +60,7 @@ class FakeMediaBackend : public MediaBackend {
   int setTimeFormat(int format) override;
   bool hasVideo() const override { return withVideo; }
   QSize pictureSize() const override { return videoSize; }
+  MediaTags tags() const override { return isOpen ? fileTags : MediaTags{}; }
   int setVideoSurface(VideoSurface* target) override;
   int setVideoRect(const QRect& target) override;
   QString errorText(int code) const override;

@@ -19,7 +19,7 @@ bool isPureRed(QRgb c) {
 }  // namespace
 
 RunningQuorvi::RunningQuorvi(const QString& program, const XvfbServer& x, const QStringList& arguments,
-                             const PulseServer* sound) {
+                             const PulseServer* sound, const QMap<QString, QString>& environment) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), x.display());
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -28,6 +28,14 @@ RunningQuorvi::RunningQuorvi(const QString& program, const XvfbServer& x, const 
     env.insert(QStringLiteral("PULSE_SERVER"), sound->address());
   }
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+  for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+    if (it.value().isEmpty()) {
+      env.remove(it.key());
+    } else {
+      env.insert(it.key(), it.value());
+    }
+  }
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.start(program, arguments);

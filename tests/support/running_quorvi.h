@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
@@ -12,11 +13,13 @@
 
 // Starts a Quorvi program (the built one, or an installed or unpacked copy) on a private X
 // server, with libmpv's null audio output unless a sound server is given. The program is
-// killed when this ends.
+// killed when this ends. It reaches no session bus (so never the desktop's, where a running
+// Quorvi would take its file) unless `environment` names one; `environment` is applied last,
+// and an empty value removes the variable.
 class RunningQuorvi {
  public:
   RunningQuorvi(const QString& program, const XvfbServer& x, const QStringList& arguments,
-                const PulseServer* sound = nullptr);
+                const PulseServer* sound = nullptr, const QMap<QString, QString>& environment = {});
   ~RunningQuorvi();
   RunningQuorvi(const RunningQuorvi&) = delete;
   RunningQuorvi& operator=(const RunningQuorvi&) = delete;

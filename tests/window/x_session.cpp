@@ -115,6 +115,8 @@ QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments,
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  // Off every session bus: a Quorvi running on the desktop's would take the file.
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
   for (const QString& name : environment.keys()) {
     env.insert(name, environment.value(name));
   }

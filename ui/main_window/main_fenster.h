@@ -47,7 +47,8 @@ struct MainFensterServices {
 // The handlers are defined by concern, one file each in ui/main_window/: main_fenster.cpp
 // (creation, layout, shutdown), window_handling.cpp (drag, switches), opening.cpp,
 // transport.cpp, position_tracking.cpp, seeking.cpp, volume.cpp, and the other input paths:
-// file_drop.cpp, keyboard.cpp and accessibility.cpp (names for screen readers).
+// file_drop.cpp, keyboard.cpp, accessibility.cpp (names for screen readers),
+// hand_over_receiver.* (a second start's file) and mpris_* (the desktop's media controls).
 class TMainFenster : public SkinForm {
   Q_OBJECT
 
@@ -152,6 +153,11 @@ class TMainFenster : public SkinForm {
   // The keyboard's Space and the desktop's play/pause command run it.
   void PlayPause();
 
+  // The desktop's request to see the player (a second start without a file, the media controls'
+  // Raise): the click on the tray icon that brings a hidden application back, then the window
+  // comes to the front.
+  void BringToFront();
+
   // --- Shared steps of the handlers ---
   static void ShowAndHide(QWidget* a, QWidget* b);
   void EnablePlaybackControls();
@@ -186,6 +192,10 @@ class TMainFenster : public SkinForm {
 
   // Ends the program after CloseBtnClick; the application replaces it in tests.
   std::function<void()> quitApplication;
+
+ Q_SIGNALS:
+  // Slider2Changed set the output level (a drag, a key, the desktop's media controls).
+  void volumeChanged();
 
  protected:
   void formMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;

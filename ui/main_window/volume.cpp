@@ -7,4 +7,5 @@ void TMainFenster::Slider2Changed() {
   // The slider runs from 0 to 127, so its low byte is the position itself.
   Sound.Wave.setVolume(static_cast<quint8>(Slider2->position() & 0xFF));
   UpdateVolLevHint();
+  Q_EMIT volumeChanged();
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Window handling: dragging the frameless window by its surface, the two panel switches and the
 // small minimize button.
+#include "ui/invent.h"
 #include "ui/main_window/main_fenster.h"
+#include "ui/tray_icon.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/picture_image.h"
 
@@ -53,4 +55,21 @@ void TMainFenster::SwitchVolClick() {
 // change, which would undo the auto-hide that the change triggers while the tray icon is active.
 void TMainFenster::minimizeBtnClick() {
   setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+// While the splash shows, the main window is not on screen yet and comes up by itself when the
+// splash ends; only the splash comes forward.
+void TMainFenster::BringToFront() {
+  if (Invent != nullptr && Invent->inModalLoop()) {
+    Invent->raise();
+    Invent->activateWindow();
+    return;
+  }
+  TrayIcon->handleActivation(QSystemTrayIcon::Trigger);
+  if (isMinimized()) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+  }
+  show();
+  raise();
+  activateWindow();
 }

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDBusConnection>
+#include <QStringList>
+
+class QObject;
+
+// Which start of Quorvi in a desktop session runs the program.
+enum class StartRole {
+  First,       // this start owns the session's hand-over name and runs the player
+  HandedOver,  // another start runs the player and took this start's request: exit
+  Alone,       // no bus, or the running one did not answer: run a player of its own, off the bus
+};
+
+// Decides at start-up, before any window exists, whether this start is the session's first.
+// The bus name decides: of two starts at the same moment the bus gives it to one. `receiver`
+// (the first start's end of the hand-over) is put on the bus before the name is claimed, so a
+// request never finds the name without its object. A later start sends the running program its
+// file (the first of `arguments`, made absolute here, where it was named) or, without one, asks
+// for the window; if the owner went away meanwhile the name is claimed again.
+StartRole claimOrHandOver(QDBusConnection bus, QObject& receiver, const QStringList& arguments);

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built program in a desktop session: one player for every start, and no bus daemon of its
+// own where the session has none.
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/media_files.h"
+#include "tests/support/running_quorvi.h"
+#include "tests/support/session_bus_daemon.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// Polls `done` until it holds or `timeoutMs` passes; the event loop runs meanwhile, so the
+// started programs' ends are noticed.
+bool waitFor(int timeoutMs, const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < timeoutMs) {
+    if (done()) {
+      return true;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QThread::msleep(50);
+  }
+  return done();
+}
+
+// A property of the running player, read over the bus as a desktop's media control reads it.
+QVariant playerProperty(QDBusConnection& bus, const QString& name) {
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      QStringLiteral("org.mpris.MediaPlayer2.quorvi"), QStringLiteral("/org/mpris/MediaPlayer2"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << kPlayerInterface << name;
+  const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return {};
+  }
+  return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+QString playingUrl(QDBusConnection& bus) {
+  const QVariant metadata = playerProperty(bus, QStringLiteral("Metadata"));
+  return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>())
+      .value(QStringLiteral("xesam:url"))
+      .toString();
+}
+
+// The visible windows titled "Quorvi" on the X server.
+int quorviWindows(const XvfbServer& x) {
+  QProcess search;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), x.display());
+  search.setProcessEnvironment(env);
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("^Quorvi$")});
+  if (!search.waitForFinished(10000)) {
+    return -1;
+  }
+  return static_cast<int>(
+      QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size());
+}
+
+}  // namespace
+
+// A second start with a file hands it to the first and ends at once with success; the first
+// plays the second file in its one window. A start without a file only asks for the window.
+TEST(SessionWindow, ASecondStartHandsItsFileToTheFirst) {
+  SessionBusDaemon bus;
+  ASSERT_TRUE(bus.running()) << bus.startError().toStdString();
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString first = writeToneWav(dir.path(), QStringLiteral("erstes.wav"), 30.0);
+  const QString second = writeToneWav(dir.path(), QStringLiteral("zweites lied.wav"), 30.0);
+  const QMap<QString, QString> session{{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address()}};
+  QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
+  ASSERT_TRUE(desktop.isConnected());
+
+  RunningQuorvi player(QStringLiteral(QUORVI_BINARY_PATH), x, {first}, nullptr, session);
+  ASSERT_TRUE(player.process.waitForStarted()) << player.process.errorString().toStdString();
+  ASSERT_TRUE(waitFor(30000, [&] {
+    return playerProperty(desktop, QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing");
+  })) << "the first start never played on the bus";
+  EXPECT_EQ(playingUrl(desktop), QUrl::fromLocalFile(first).toString(QUrl::FullyEncoded));
+  EXPECT_EQ(quorviWindows(x), 1);
+
+  // Started from another folder with a relative name, as a file manager or a shell does.
+  QProcess later;
+  QProcessEnvironment env = player.process.processEnvironment();
+  later.setProcessEnvironment(env);
+  later.setWorkingDirectory(dir.path());
+  later.setProcessChannelMode(QProcess::ForwardedChannels);
+  later.start(QStringLiteral(QUORVI_BINARY_PATH), {QStringLiteral("zweites lied.wav")});
+  ASSERT_TRUE(later.waitForFinished(30000)) << "the second start did not end";
+  EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later.exitCode(), 0);
+
+  EXPECT_TRUE(waitFor(
+      10000, [&] { return playingUrl(desktop) == QUrl::fromLocalFile(second).toString(QUrl::FullyEncoded); }))
+      << "the first start does not play the second file: " << playingUrl(desktop).toStdString();
+  EXPECT_EQ(playerProperty(desktop, QStringLiteral("PlaybackStatus")).toString(), QLatin1String("Playing"));
+  EXPECT_EQ(quorviWindows(x), 1);
+  EXPECT_EQ(player.process.state(), QProcess::Running);
+
+  // Without a file: the window is asked for, nothing else changes.
+  QProcess raise;
+  raise.setProcessEnvironment(env);
+  raise.setProcessChannelMode(QProcess::ForwardedChannels);
+  raise.start(QStringLiteral(QUORVI_BINARY_PATH), {});
+  ASSERT_TRUE(raise.waitForFinished(30000));
+  EXPECT_EQ(raise.exitCode(), 0);
+  EXPECT_EQ(quorviWindows(x), 1);
+  EXPECT_EQ(playingUrl(desktop), QUrl::fromLocalFile(second).toString(QUrl::FullyEncoded));
+}
+
+// Where the session has no bus, the program starts, plays and runs no dbus-launch (libdbus's
+// autolaunch), which would leave a bus daemon of its own behind. The dbus-launch on the PATH
+// records every start.
+TEST(SessionWindow, WithoutASessionBusNoBusIsStarted) {
+  if (QFile::exists(QStringLiteral("/usr/bin/dbus-launch"))) {
+    GTEST_SKIP() << "libdbus would start /usr/bin/dbus-launch itself, past the recording one on the PATH";
+  }
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString bin = dir.filePath(QStringLiteral("bin"));
+  const QString runtime = dir.filePath(QStringLiteral("runtime"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  const QString record = dir.filePath(QStringLiteral("dbus-launch.log"));
+  QFile launcher(bin + QStringLiteral("/dbus-launch"));
+  ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+  launcher.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexit 1\n").arg(record).toUtf8());
+  launcher.close();
+  launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 30.0);
+
+  const QMap<QString, QString> noBus{
+      {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()},
+      {QStringLiteral("XDG_RUNTIME_DIR"), runtime},
+      {QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH")},
+  };
+  RunningQuorvi quorvi(QStringLiteral(QUORVI_BINARY_PATH), x, {song}, nullptr, noBus);
+  ASSERT_TRUE(quorvi.process.waitForStarted()) << quorvi.process.errorString().toStdString();
+  // Up and playing after the splash: the lit Play indicator on screen; the tray icon, which
+  // looks for a bus, is active by then.
+  const QPoint indicator = QPoint(442, 205) + QPoint(10 + 12, 32 + 5);
+  const QImage playing = waitForScreen(x, 30000, [&](const QImage& s) {
+    const QRgb c = s.pixel(indicator);
+    return qGreen(c) > 150 && qRed(c) < 150;
+  });
+  ASSERT_GT(qGreen(playing.pixel(indicator)), 150) << "the program never played";
+  QThread::msleep(1000);
+  EXPECT_EQ(quorvi.process.state(), QProcess::Running);
+  QFile started(record);
+  EXPECT_FALSE(started.exists()) << "dbus-launch was started: "
+                                 << (started.open(QIODevice::ReadOnly) ? started.readAll().toStdString()
+                                                                       : "");
+}
+
+// Two starts at the same moment: the bus gives the name to one of them, the other hands its
+// file over and ends with success. The one that runs opened its own file first, so it ends up
+// playing the file of the start that ended.
+TEST(SessionWindow, TwoStartsAtOnceLeaveOnePlayer) {
+  SessionBusDaemon bus;
+  ASSERT_TRUE(bus.running()) << bus.startError().toStdString();
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString songA = writeToneWav(dir.path(), QStringLiteral("a.wav"), 30.0);
+  const QString songB = writeToneWav(dir.path(), QStringLiteral("b.wav"), 30.0);
+  const QMap<QString, QString> session{{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address()}};
+  QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
+  ASSERT_TRUE(desktop.isConnected());
+
+  RunningQuorvi a(QStringLiteral(QUORVI_BINARY_PATH), x, {songA}, nullptr, session);
+  RunningQuorvi b(QStringLiteral(QUORVI_BINARY_PATH), x, {songB}, nullptr, session);
+  ASSERT_TRUE(waitFor(30000, [&] {
+    return a.process.state() == QProcess::NotRunning || b.process.state() == QProcess::NotRunning;
+  })) << "neither start handed over";
+  RunningQuorvi& ended = a.process.state() == QProcess::NotRunning ? a : b;
+  RunningQuorvi& running = &ended == &a ? b : a;
+  const QString handedOver = &ended == &a ? songA : songB;
+  EXPECT_EQ(ended.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(ended.process.exitCode(), 0);
+  EXPECT_TRUE(waitFor(
+      30000,
+      [&] { return playingUrl(desktop) == QUrl::fromLocalFile(handedOver).toString(QUrl::FullyEncoded); }))
+      << "the running start plays " << playingUrl(desktop).toStdString();
+  EXPECT_EQ(running.process.state(), QProcess::Running);
+  EXPECT_EQ(quorviWindows(x), 1);
+}

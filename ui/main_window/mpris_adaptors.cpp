@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/main_window/mpris_adaptors.h"
+
+#include <QDBusError>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/main_window/main_fenster.h"
+#include "ui/main_window/mpris_service.h"
+#include "widgets/bitmap_slider.h"
+
+namespace {
+
+bool visible(const QWidget* control) {
+  return !control->isHidden();
+}
+
+}  // namespace
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
+    : QDBusAbstractAdaptor(&service), service_(service) {}
+
+QString MprisRootAdaptor::identity() const {
+  return QStringLiteral("Quorvi");
+}
+
+QString MprisRootAdaptor::desktopEntry() const {
+  return QStringLiteral("quorvi");
+}
+
+QStringList MprisRootAdaptor::supportedUriSchemes() const {
+  return {QStringLiteral("file")};
+}
+
+QStringList MprisRootAdaptor::supportedMimeTypes() const {
+  return QStringLiteral(QUORVI_MIME_TYPES).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+void MprisRootAdaptor::Raise() {
+  service_.post([this] { service_.window().BringToFront(); });
+}
+
+void MprisRootAdaptor::Quit() {
+  service_.post([this] { service_.window().CloseBtnClick(); });
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service)
+    : QDBusAbstractAdaptor(&service), service_(service) {
+  // Seeked is sent when the service emits it; the properties' changes are announced by the
+  // service, not by relayed Qt signals.
+  setAutoRelaySignals(false);
+}
+
+QString MprisPlayerAdaptor::playbackStatus() const {
+  return service_.playbackStatus();
+}
+
+void MprisPlayerAdaptor::setRate(double rate) {
+  if (rate == 0.0) {
+    Pause();
+  }
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const {
+  return service_.metadata();
+}
+
+double MprisPlayerAdaptor::volume() const {
+  return service_.volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume) {
+  if (std::isnan(volume)) {
+    return;
+  }
+  service_.post([this, volume] {
+    TMainFenster& w = service_.window();
+    const double share = std::clamp(volume, 0.0, 1.0);
+    w.Slider2->setPosition(static_cast<std::int32_t>(std::lround(share * w.Slider2->maximum())));
+    w.Slider2Changed();
+  });
+}
+
+qlonglong MprisPlayerAdaptor::position() const {
+  return service_.position();
+}
+
+bool MprisPlayerAdaptor::canControl() const {
+  return service_.fileOpen();
+}
+
+void MprisPlayerAdaptor::Pause() {
+  service_.post([this] {
+    TMainFenster& w = service_.window();
+    if (service_.fileOpen() && visible(w.Pause)) {
+      w.PauseClick();
+    }
+  });
+}
+
+void MprisPlayerAdaptor::PlayPause() {
+  service_.post([this] {
+    if (service_.fileOpen()) {
+      service_.window().PlayPause();
+    }
+  });
+}
+
+void MprisPlayerAdaptor::Stop() {
+  service_.post([this] {
+    TMainFenster& w = service_.window();
+    if (service_.fileOpen() && w.Stop->isEnabled()) {
+      w.StopClick();
+    }
+  });
+}
+
+void MprisPlayerAdaptor::Play() {
+  service_.post([this] {
+    TMainFenster& w = service_.window();
+    if (!service_.fileOpen()) {
+      return;
+    }
+    if (visible(w.Play)) {
+      w.PlayClick();
+    } else if (!visible(w.Pause)) {
+      w.Play_onClick();
+    }
+  });
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offset) {
+  service_.post([this, offset] {
+    if (service_.fileOpen()) {
+      service_.moveTo(service_.window().Player.position() + offset / 1000);
+    }
+  });
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
+  service_.post([this, trackId, position] {
+    if (!service_.fileOpen() || trackId != service_.trackId() || position < 0 ||
+        position > service_.length()) {
+      return;
+    }
+    service_.moveTo(position / 1000);
+  });
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& uri) {
+  const QUrl url(uri, QUrl::StrictMode);
+  const bool localHost = url.host().isEmpty() || url.host() == QLatin1String("localhost");
+  if (!url.isValid() || !url.isLocalFile() || !localHost) {
+    service_.refuseCall(QDBusError::errorString(QDBusError::InvalidArgs),
+                        QStringLiteral("Nur lokale Dateien (file://) können geöffnet werden."));
+    return;
+  }
+  QUrl local = url;
+  local.setHost(QString());
+  const QString fileName = local.toLocalFile();
+  service_.post([this, fileName] { service_.window().OpenSequence(fileName, [] {}); });
+}
