@@ -356,6 +356,13 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       mpv_get_property(mpv(), "current-tracks/video/demux-w", MPV_FORMAT_INT64, &width);
       mpv_get_property(mpv(), "current-tracks/video/demux-h", MPV_FORMAT_INT64, &height);
       demuxPixels_ = qint64(width) * qint64(height);
+      // Whether a sound that fails to start has samples at all, and at what rate.
+      int64_t rate = 0;
+      mpv_get_property(mpv(), "current-tracks/audio/demux-samplerate", MPV_FORMAT_INT64, &rate);
+      loadedSampleRate_ = int(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
+      double seconds = 0;
+      mpv_get_property(mpv(), "duration", MPV_FORMAT_DOUBLE, &seconds);
+      loadedEmpty_ = seconds <= 0 && width == 0;  // no length known: not one sample
       if (demuxPixels_ > kMaxPicturePixels) {
         // Stop before the decoder allocates frames of that size.
         const char* command[] = {"stop", nullptr};
@@ -513,6 +520,8 @@ int MpvBackend::open(const QString& fileName) {
   const quint64 endsBefore = endFiles_;
   const quint64 restartsBefore = restarts_;
   demuxPixels_ = 0;
+  loadedSampleRate_ = 0;
+  loadedEmpty_ = false;
   const char* command[] = {"loadfile", encoded.constData(), "replace", nullptr};
   const int loadResult = mpv_command(mpv(), command);
   if (loadResult < 0) {
@@ -536,7 +545,7 @@ int MpvBackend::open(const QString& fileName) {
   }
   if (endFiles_ != endsBefore) {
     const int result = demuxPixels_ > kMaxPicturePixels ? kErrorPictureTooLarge
-                       : endFileResult_ != kResultOk    ? endFileResult_
+                       : endFileResult_ != kResultOk    ? whyNoOutput(endFileResult_)
                                                         : fromMpvError(MPV_ERROR_LOADING_FAILED);
     loaded_ = true;  // whatever libmpv holds now (a playlist's next entry, a slow file) goes
     unload();
@@ -565,9 +574,10 @@ int MpvBackend::open(const QString& fileName) {
   learnVideo();
   if (hasAudioTrack() && !hasAudioOutput()) {
     // libmpv drops the sound of a file whose output cannot start and would sit at the start
-    // for ever, looking as if it played. Say so instead.
+    // for ever, looking as if it played. Say so instead, and why where the file tells: a sound
+    // without a single sample, or a sample rate no output plays, start no output either.
     unload();
-    return kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED;
+    return whyNoOutput(kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED);
   }
   return kResultOk;
 }
@@ -602,6 +612,19 @@ bool MpvBackend::hasAudioTrack() const {
     }
   }
   return false;
+}
+
+int MpvBackend::whyNoOutput(int result) const {
+  if (result != kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED) {
+    return result;
+  }
+  if (loadedEmpty_) {
+    return kErrorNoMediaData;
+  }
+  if (loadedSampleRate_ > 0 && loadedSampleRate_ < kMinSampleRate) {
+    return kErrorSampleRate;
+  }
+  return result;
 }
 
 bool MpvBackend::hasSelectedTrack() const {
@@ -1085,6 +1108,7 @@ QString MpvBackend::errorText(int code) const {
       {kErrorAccessDenied, "Der Zugriff auf die Datei wurde verweigert. Die Zugriffsrechte überprüfen."},
       {kErrorPictureTooLarge, "Das Bild der Datei ist zu groß, um es wiederzugeben."},
       {kErrorNoMediaData, "Die Datei enthält keine abspielbaren Daten."},
+      {kErrorSampleRate, "Die Abtastrate der Tonspur ist zu niedrig, um sie wiederzugeben."},
       {kErrorReferenceBase + int(ReferenceKind::kPls),
        "Die Datei ist eine PLS-Wiedergabeliste. Quorvi folgt ihren Verweisen nicht."},
       {kErrorReferenceBase + int(ReferenceKind::kAsx),

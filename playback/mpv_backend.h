@@ -58,6 +58,8 @@ class MpvBackend : public MediaBackend {
   static constexpr int kErrorPictureTooLarge = 111;
   // The file holds no sound and no picture to play (a WAV without samples, say).
   static constexpr int kErrorNoMediaData = 112;
+  // The sound's sample rate is below kMinSampleRate, which no output starts with.
+  static constexpr int kErrorSampleRate = 113;
   // A playlist, stream description or edit list (kErrorReferenceBase + ReferenceKind).
   static constexpr int kErrorReferenceBase = 130;
   // MIDI files.
@@ -83,6 +85,9 @@ class MpvBackend : public MediaBackend {
   // The largest picture decoded (4096 x 4096: 4K video fits); larger ones are refused before
   // their first frame, since every decoded frame of such a picture holds gigabytes.
   static constexpr qint64 kMaxPicturePixels = 4096LL * 4096LL;
+  // Below this, an audio output that fails to start is put down to the rate (telephone sound
+  // has 8000 Hz; nothing real has less than 1000).
+  static constexpr int kMinSampleRate = 1000;
 
   MpvBackend();
   ~MpvBackend() override;
@@ -174,6 +179,9 @@ class MpvBackend : public MediaBackend {
   bool hasAudioTrack() const;
   // A sound or picture track of the loaded file is playing.
   bool hasSelectedTrack() const;
+  // The reason an audio output did not start (`result`), made precise where the file tells: a
+  // sound without a single sample, or a sample rate no output plays, start no output either.
+  int whyNoOutput(int result) const;
   bool hasAudioOutput() const;
   QRect targetRect() const;
   void renderFrame();
@@ -191,6 +199,10 @@ class MpvBackend : public MediaBackend {
   bool fileLoaded_ = false;
   // The loaded file's picture, as the demuxer tells it (0 when it has none).
   qint64 demuxPixels_ = 0;
+  // The loaded file's sound: its declared sample rate (0: none or unknown), and whether the file
+  // is empty (no picture and a length of 0).
+  int loadedSampleRate_ = 0;
+  bool loadedEmpty_ = false;
   // The restart count when the last seek was issued: the seek is in flight until it changes.
   std::optional<quint64> seekInFlightSince_;
   // When the clock last moved (or playing started); see kStallBoundMs.
