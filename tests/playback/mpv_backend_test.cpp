@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "tests/support/bad_media.h"
 #include "tests/support/media_files.h"
 #include "tests/support/pattern_media.h"
+#include "tests/support/stalling_fuse.h"
 
 namespace {
 
@@ -568,6 +571,56 @@ TEST_F(MpvBackendTest, APictureTooLargeIsRefusedBeforeItIsDecoded) {
   openFile(writePictureBomb(dir.path(), "small.png", 320, 240));
   EXPECT_TRUE(device->hasVideo());
   EXPECT_EQ(device->pictureSize(), QSize(320, 240));
+}
+
+// A file whose data stops coming (a stalled network share; here a FUSE file whose reads past
+// its first 512 kB are never answered): the engine that waits for it is abandoned, so a good file
+// opens at once. Left playing, the file is given up after the stall bound and the device says
+// so once. Every abandoned engine ends once the reads are answered.
+TEST_F(MpvBackendTest, AStalledReadIsAbandonedAndTheNextOpenWorksAtOnce) {
+  constexpr qint64 kAnsweredBytes = 512 * 1024;  // about 3 s of the stereo tone
+  constexpr int kOpenBoundMs = 1000;
+  QFile source(writeToneSequenceWav(dir.path(), "source.wav", {{440, 10.0}}));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QString good = writeToneWav(dir.path(), "good.wav", 1.0);
+  {
+    StallingFuse share(QStringLiteral("stall.wav"), source.readAll(), kAnsweredBytes);
+    if (!share.isMounted()) {
+      GTEST_SKIP() << "no FUSE mount here (" << share.whyNot().toStdString() << ")";
+    }
+    const auto openGoodFileAtOnce = [&] {
+      QElapsedTimer clock;
+      clock.start();
+      EXPECT_NO_THROW(openFile(good));
+      EXPECT_LT(clock.elapsed(), kOpenBoundMs);
+      EXPECT_EQ(device->length(), 1000);
+      device->play();
+      EXPECT_TRUE(pollUntil([&] { return device->position() > 0; }));
+    };
+
+    // Played into the stall, then another file.
+    openFile(share.filePath());
+    device->play();
+    ASSERT_TRUE(pollUntil([&] { return share.heldReads() > 0; }));
+    openGoodFileAtOnce();
+
+    // Left playing in the stall: given up, said once.
+    openFile(share.filePath());
+    device->play();
+    const QDeadlineTimer stallBound(MpvBackend::kStallBoundMs + 10000);
+    while (device->isOpen() && !stallBound.hasExpired()) {
+      device->position();
+      runEventsFor(20);
+    }
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(device->lastError(), MediaBackend::kResultFileLost);
+    EXPECT_EQ(thrownText([&] { device->length(); }), backend->errorText(MediaBackend::kResultFileLost));
+    EXPECT_EQ(thrownText([&] { device->length(); }), QString::fromUtf8(kNoDeviceOpenText));
+    openGoodFileAtOnce();
+    EXPECT_GT(MpvBackend::teardownsRunning(), 0);
+  }
+  // The share answers (with an error) and goes: the abandoned engines end.
+  EXPECT_TRUE(pollUntil([] { return MpvBackend::teardownsRunning() == 0; }));
 }
 
 // A playlist plays its first local entry under the name the user chose; one that names only
