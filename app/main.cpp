@@ -2,6 +2,7 @@
 #include <clocale>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/desktop_url_opener.h"
 #include "app/engine_output_level.h"
 #include "playback/mpv_backend.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  const RawArguments rawArguments(argc, argv);  // before Qt takes its options out of argv
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");
@@ -29,9 +31,7 @@ int main(int argc, char** argv) {
   services.waveOut = std::make_unique<EngineWaveOut>(output);
   services.fileDialog = std::make_unique<QtFileDialogRunner>();
   services.urlOpener = std::make_unique<DesktopUrlOpener>();
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();  // the program's own path
-  services.arguments = arguments;
+  services.arguments = fileArguments(rawArguments, QCoreApplication::arguments().mid(1));
 
   const Skin skin = Skin::load();
   TMainFenster mainFenster(skin, std::move(services));
