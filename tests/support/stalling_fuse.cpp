@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -209,9 +210,28 @@ void StallingFuse::handle(const QByteArray& request) {
     case FUSE_ACCESS:
       reply(in.unique, 0, nullptr, 0);
       return;
+    case FUSE_INTERRUPT: {
+      // The reader was signalled (its process ends): like a network file system that honours
+      // interrupts, the held read fails with EINTR. Without that, the kernel keeps a dying
+      // process until the read is answered, whatever the process does.
+      fuse_interrupt_in interrupt{};
+      std::memcpy(&interrupt, body, sizeof interrupt);
+      bool held = false;
+      {
+        const std::lock_guard lock(mutex_);
+        const auto it = std::find(held_.begin(), held_.end(), interrupt.unique);
+        held = it != held_.end();
+        if (held) {
+          held_.erase(it);
+        }
+      }
+      if (held) {
+        reply(interrupt.unique, -EINTR, nullptr, 0);
+      }
+      return;
+    }
     case FUSE_FORGET:
     case FUSE_BATCH_FORGET:
-    case FUSE_INTERRUPT:
       return;  // never answered
     default:
       reply(in.unique, -ENOSYS, nullptr, 0);

@@ -12,7 +12,9 @@
 // A tiny FUSE file system served from this process over the kernel's raw /dev/fuse protocol,
 // with one file whose reads stop answering: what a stalled network share looks like to a
 // program. Reads of the file below `answeredBytes` get its content; a read at or past it is held
-// unanswered (the reader blocks in the kernel) until `release()` or the end of this object.
+// unanswered (the reader blocks in the kernel) until `release()` or the end of this object, or
+// until its process ends (an interrupted read fails with EINTR, as on a network file system
+// that honours interrupts).
 //
 // The end always lets go: held reads are answered with an I/O error, the mount is detached and
 // the connection closed (which fails whatever the kernel still had pending), so no test leaves a
