@@ -623,6 +623,48 @@ TEST_F(MpvBackendTest, AStalledReadIsAbandonedAndTheNextOpenWorksAtOnce) {
   EXPECT_TRUE(pollUntil([] { return MpvBackend::teardownsRunning() == 0; }));
 }
 
+// An MP3 followed by gigabytes of zeros: a seek into the zeros makes the engine scan them for
+// frames. The seek does not hold the caller: the device stands halted at the target at once, the
+// unfinished seek's code is kept, and seeks that follow (a drag) replace the target instead of
+// waiting in turn. (The time a handler takes is measured by bench/seek_bench.)
+TEST_F(MpvBackendTest, ASeekThatCannotFinishLeavesTheDeviceHaltedAtItsTarget) {
+  constexpr qint64 kZeroBytes = 4LL * 1024 * 1024 * 1024;
+  constexpr int kGenerousBoundMs = 2000;
+  const QString file = writeMp3WithSparseTail(dir.path(), "tail.mp3", 3.0, kZeroBytes);
+  if (file.isEmpty()) {
+    GTEST_SKIP() << "no ffmpeg to encode the MP3, or no room for the sparse file";
+  }
+  openFile(file);
+  const qint32 length = device->length();
+  ASSERT_GT(length, 60000) << "the engine measured the zeros as no time at all";
+  device->play();
+  ASSERT_TRUE(pollUntil([&] { return device->position() > 100; }));
+
+  QElapsedTimer clock;
+  std::vector<int> results;
+  for (int step = 1; step <= 10; ++step) {
+    const qint32 target = length / 2 + step * 1000;
+    clock.start();
+    device->setPosition(target);
+    EXPECT_LT(clock.elapsed(), kGenerousBoundMs);
+    results.push_back(device->lastError());
+    EXPECT_EQ(device->position(), target);  // halted at the target, not at the engine's clock
+    QCoreApplication::processEvents();
+  }
+  // Each seek either finished or was left in flight, and the device kept what it said.
+  for (const int result : results) {
+    EXPECT_TRUE(result == 0 || result == MpvBackend::kErrorSeekPending) << result;
+  }
+  EXPECT_EQ(results.front(), MpvBackend::kErrorSeekPending)
+      << "the first seek into the zeros finished at once";
+  runEventsFor(300);
+  EXPECT_EQ(device->position(), length / 2 + 10000);  // still halted there
+
+  // The device goes on working: another file opens (the engine may still be scanning).
+  EXPECT_NO_THROW(openFile(writeToneWav(dir.path(), "good.wav", 1.0)));
+  EXPECT_EQ(device->length(), 1000);
+}
+
 // A playlist plays its first local entry under the name the user chose; one that names only
 // network media fails with its own text, and nothing is ever fetched.
 TEST_F(MpvBackendTest, APlaylistPlaysItsFirstLocalEntryAndNeverTheNetwork) {
