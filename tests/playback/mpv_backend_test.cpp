@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -663,6 +664,42 @@ TEST_F(MpvBackendTest, ASeekThatCannotFinishLeavesTheDeviceHaltedAtItsTarget) {
   // The device goes on working: another file opens (the engine may still be scanning).
   EXPECT_NO_THROW(openFile(writeToneWav(dir.path(), "good.wav", 1.0)));
   EXPECT_EQ(device->length(), 1000);
+}
+
+// An audio output that cannot start: a sound file says so at open instead of standing at 0:0
+// looking as if it played; a file without sound still plays.
+TEST(MpvBackendOutput, AnOutputThatCannotStartIsSaidAtOpen) {
+  struct Row {
+    const char* name;
+    const char* output;
+    bool applies;
+  };
+  const Row rows[] = {
+      {"an unknown output name", "quorvi-no-such-output", true},
+      {"ALSA without a sound card", "alsa", !QFileInfo::exists(QStringLiteral("/dev/snd"))},
+  };
+  QTemporaryDir dir;
+  const QString tone = writeToneWav(dir.path(), "tone.wav", 1.0);
+  const QString picture = writeY4mVideo(dir.path(), "clip.y4m", 25);
+  const QByteArray previous = qgetenv("QUORVI_AUDIO_OUTPUT");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.applies) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": this machine has a sound card\n";
+      continue;
+    }
+    qputenv("QUORVI_AUDIO_OUTPUT", row.output);
+    MediaDevice device(std::make_unique<MpvBackend>());
+    device.setFileName(tone);
+    EXPECT_EQ(thrownText([&] { device.open(); }),
+              QString::fromUtf8("Die Audioausgabe konnte nicht gestartet werden."));
+    EXPECT_FALSE(device.isOpen());
+    device.setFileName(picture);
+    ASSERT_NO_THROW(device.open());
+    device.play();
+    EXPECT_TRUE(pollUntil([&] { return device.position() > 0; }));
+  }
+  qputenv("QUORVI_AUDIO_OUTPUT", previous);
 }
 
 // A playlist plays its first local entry under the name the user chose; one that names only
