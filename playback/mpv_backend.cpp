@@ -372,6 +372,7 @@ void MpvBackend::handleEvent(const mpv_event& event) {
     }
     case MPV_EVENT_PLAYBACK_RESTART:
       ++restarts_;
+      seekInFlightSince_.reset();  // libmpv carried out the newest seek target
       break;
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
