@@ -563,11 +563,15 @@ TEST_F(MpvBackendTest, APictureTooLargeIsRefusedBeforeItIsDecoded) {
   const QString good = writeToneWav(dir.path(), "good.wav", 1.0);
   openFile(good);  // the engine's own memory is in place before the peak is measured
   resetPeakResidentBytes();
+  const qint64 before = residentBytes();
   EXPECT_EQ(thrownText([&] { openFile(bomb); }), backend->errorText(MpvBackend::kErrorPictureTooLarge));
   EXPECT_FALSE(device->isOpen());
   const qint64 peak = peakResidentBytes();
-  std::cout << "peak resident memory opening the picture bomb: " << peak / (1024 * 1024) << " MiB\n";
-  EXPECT_LT(peak, kPeakBound);
+  std::cout << "resident memory before opening the picture bomb: " << before / (1024 * 1024)
+            << " MiB, peak while opening it: " << peak / (1024 * 1024) << " MiB\n";
+  // Measured from what the process held before (earlier tests, and the sanitizer's quarantine
+  // of freed memory, count there).
+  EXPECT_LT(peak - before, kPeakBound);
   // A picture within the limit still shows.
   openFile(writePictureBomb(dir.path(), "small.png", 320, 240));
   EXPECT_TRUE(device->hasVideo());

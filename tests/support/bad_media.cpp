@@ -89,17 +89,29 @@ QString writeMp3WithSparseTail(const QString& dir, const QString& name, double s
   return path;
 }
 
-qint64 peakResidentBytes() {
+namespace {
+
+qint64 statusBytes(const QByteArray& key) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) {
     return 0;
   }
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) {
-      return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+    if (line.startsWith(key)) {
+      return line.mid(key.size()).trimmed().split(' ').front().toLongLong() * 1024;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+qint64 peakResidentBytes() {
+  return statusBytes("VmHWM:");
+}
+
+qint64 residentBytes() {
+  return statusBytes("VmRSS:");
 }
 
 void resetPeakResidentBytes() {

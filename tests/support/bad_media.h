@@ -22,4 +22,6 @@ QString writeMp3WithSparseTail(const QString& dir, const QString& name, double s
 // The process's peak resident memory since the last resetPeakResidentBytes(), in bytes (0 when
 // the kernel does not tell).
 qint64 peakResidentBytes();
+// The process's resident memory now, in bytes (0 when the kernel does not tell).
+qint64 residentBytes();
 void resetPeakResidentBytes();
