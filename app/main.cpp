@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/desktop_url_opener.h"
 #include "app/engine_output_level.h"
 #include "app/session_bus.h"
@@ -21,14 +22,14 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  const RawArguments rawArguments(argc, argv);  // before Qt takes its options out of argv
   // Before anything of Qt may reach for the session bus.
   const bool sessionBus = keepToTheSessionsOwnBus();
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");
 
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();  // the program's own path
+  const QStringList arguments = fileArguments(rawArguments, QCoreApplication::arguments().mid(1));
   // One player per desktop session: a later start hands its file (or its wish to see the window)
   // to the first one and ends, having shown nothing.
   HandOverReceiver handOver;

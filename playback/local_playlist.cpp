@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include "playback/file_name.h"
 #include "playback/regular_file.h"
 
 namespace {
@@ -43,7 +44,7 @@ struct FileIdentity {
 // The identity of a regular file, empty for anything else (missing, directory, FIFO, …).
 std::optional<FileIdentity> regularFileIdentity(const QString& path) {
   struct stat info {};
-  const QByteArray encoded = QFile::encodeName(path);
+  const QByteArray encoded = fileNameBytes(path);
   if (encoded.contains('\0') || ::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }

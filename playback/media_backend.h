@@ -33,6 +33,8 @@ class MediaBackend {
   static constexpr int kResultNoDevice = 1;  // a query or setting with no file open
   static constexpr int kResultUnsupportedTimeFormat = 2;
   static constexpr int kResultNoVideo = 3;  // a picture setting for media without video
+  // The open file stopped answering and the backend gave it up: no file is open any more.
+  static constexpr int kResultFileLost = 4;
 
   static constexpr int kTimeFormatMilliseconds = 0;
   static constexpr int kTimeFormatHms = 1;

@@ -17,14 +17,31 @@ void MediaDevice::tell(const std::function<void()>& listener) {
   }
 }
 
-void MediaDevice::checkOpen() const {
+void MediaDevice::checkOpen() {
   if (!open_) {
+    if (lostText_) {
+      const QString text = *std::exchange(lostText_, std::nullopt);
+      throw MediaDeviceError(text);
+    }
     throw MediaDeviceError(QString::fromUtf8(kNoDeviceOpenText));
+  }
+}
+
+void MediaDevice::keep(int result) {
+  lastError_ = result;
+  if (result == MediaBackend::kResultFileLost && open_) {
+    open_ = false;
+    hasVideo_ = false;
+    pictureSize_ = QSize();
+    QString text = backend_->errorText(result);
+    lostText_ = text.isEmpty() ? QString::fromUtf8(kUnknownErrorText) : text;
+    tell(onFileChange);
   }
 }
 
 void MediaDevice::open() {
   close();
+  lostText_.reset();
   const int result = backend_->open(fileName_);
   lastError_ = result;
   if (result != MediaBackend::kResultOk) {
@@ -62,6 +79,10 @@ void MediaDevice::play() {
   if (!pendingFrom_) {
     // At the end of the media a play would end at once: start again from the beginning.
     const MediaQuery where = backend_->position();
+    if (where.result == MediaBackend::kResultFileLost) {
+      keep(where.result);
+      checkOpen();  // throws why the file is gone
+    }
     const MediaQuery end = backend_->length();
     if (where.result == MediaBackend::kResultOk && end.result == MediaBackend::kResultOk &&
         where.value == end.value) {
@@ -71,7 +92,7 @@ void MediaDevice::play() {
   }
   // The start position is spent as the command is built, whatever the backend answers.
   const std::optional<qint32> from = std::exchange(pendingFrom_, std::nullopt);
-  lastError_ = backend_->play(from);
+  keep(backend_->play(from));
   if (moved) {
     tell(onSeek);
   }
@@ -79,12 +100,12 @@ void MediaDevice::play() {
 
 void MediaDevice::pause() {
   checkOpen();
-  lastError_ = backend_->pause();
+  keep(backend_->pause());
 }
 
 void MediaDevice::stop() {
   checkOpen();
-  lastError_ = backend_->stop();
+  keep(backend_->stop());
 }
 
 qint32 MediaDevice::position() {
@@ -93,20 +114,20 @@ qint32 MediaDevice::position() {
     return 0;
   }
   const MediaQuery where = backend_->position();
-  lastError_ = where.result;
+  keep(where.result);
   return where.result == MediaBackend::kResultOk ? where.value : 0;
 }
 
 void MediaDevice::setPosition(qint32 position) {
   checkOpen();
-  lastError_ = backend_->seek(position);
+  keep(backend_->seek(position));
   tell(onSeek);
 }
 
 qint32 MediaDevice::length() {
   checkOpen();
   const MediaQuery end = backend_->length();
-  lastError_ = end.result;
+  keep(end.result);
   return end.result == MediaBackend::kResultOk ? end.value : 0;
 }
 

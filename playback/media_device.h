@@ -20,7 +20,10 @@ class VideoSurface;
 // - every other backend result is only kept as `lastError()`; only a failed `open` throws;
 // - `open` closes the previous file first; a failed open leaves no file open;
 // - a start position set by `setFromPosition` is used by exactly one `play`;
-// - `play` at the end of the media rewinds first, unless a start position is pending.
+// - `play` at the end of the media rewinds first, unless a start position is pending;
+// - a file the backend gave up (kResultFileLost: it stopped answering) is no longer open, and
+//   the next operation that needs an open file throws the backend's text for that once, in
+//   place of kNoDeviceOpenText, so the user hears why it stopped.
 // UI thread only.
 class MediaDevice {
  public:
@@ -80,9 +83,11 @@ class MediaDevice {
   std::function<void()> onFileChange;
 
  private:
-  void checkOpen() const;
+  void checkOpen();
   static void tell(const std::function<void()>& listener);
   void applyDisplay();
+  // Keeps a backend result as lastError(); a lost file closes the device.
+  void keep(int result);
 
   std::unique_ptr<MediaBackend> backend_;
   QString fileName_;
@@ -92,4 +97,6 @@ class MediaDevice {
   QSize pictureSize_;
   int lastError_ = MediaBackend::kResultOk;
   std::optional<qint32> pendingFrom_;
+  // Why the backend gave up the file, until it was said once.
+  std::optional<QString> lostText_;
 };

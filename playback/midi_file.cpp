@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/midi_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "playback/file_name.h"
+#include "playback/regular_file.h"
 
 namespace {
 
@@ -252,8 +258,8 @@ bool looksLikeMidi(const QByteArray& head) {
 
 bool isMidiFile(const QString& path) {
   constexpr qint64 kHeadBytes = 12;
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && looksLikeMidi(file.read(kHeadBytes));
+  const std::optional<QByteArray> head = readRegularFileHead(path, kHeadBytes);
+  return head && looksLikeMidi(*head);
 }
 
 quint64 midiFrameOfMs(qint64 ms) {
@@ -262,8 +268,13 @@ quint64 midiFrameOfMs(qint64 ms) {
 }
 
 MidiParseResult readMidiFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // By the name's bytes: it need not be UTF-8 (see file_name.h).
+  QFile file;
+  const int descriptor = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0 || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (descriptor >= 0) {
+      ::close(descriptor);
+    }
     return {MidiError::Unreadable, {}};
   }
   if (file.size() > kMaxMidiFileBytes) {

@@ -1,25 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/mpv_backend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QtDebug>
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <utility>
 
+#include "playback/file_name.h"
 #include "playback/local_playlist.h"
 #include "playback/media_device_error.h"
 #include "playback/midi_file.h"
 #include "playback/midi_renderer.h"
+#include "playback/midi_stream.h"
 #include "playback/multimedia_movie.h"
+#include "playback/reference_file.h"
 #include "playback/sound_font.h"
+#include "playback/still_picture.h"
 #include "playback/stream_duration.h"
 #include "playback/video_surface.h"
 
@@ -91,29 +104,105 @@ int fromMpvError(int error) {
 
 }  // namespace
 
+// One libmpv instance with what is registered with it. Declared in this order so the render
+// context is freed before the core and the MIDI streams' source outlives the core.
+struct MpvBackend::Engine {
+  MidiStreamSource midiStreams;
+  MpvHandle handle;
+  MpvRenderContext render;
+};
+
+namespace {
+
+std::atomic<int> gTeardownsRunning{0};
+
+// An instance whose teardown did not finish holds threads blocked in libmpv; exit() would run
+// the program's static destructors under them and then wait for nothing useful. The process
+// ends at once instead, with the status it was ending with.
+void endWithoutStuckTeardowns(int status, void*) {
+  if (gTeardownsRunning.load() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+}
+
+struct TeardownState {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+};
+
+// Frees `engine` on a thread of its own and waits up to `waitMs` for it; an instance blocked in a
+// read that never returns is left to its thread, which nobody joins.
+template <typename Engine>
+void tearDown(std::unique_ptr<Engine> engine, int waitMs) {
+  mpv_set_wakeup_callback(engine->handle.get(), nullptr, nullptr);
+  if (engine->render) {
+    mpv_render_context_set_update_callback(engine->render.get(), nullptr, nullptr);
+  }
+  static std::once_flag registered;
+  std::call_once(registered, [] { on_exit(&endWithoutStuckTeardowns, nullptr); });
+  auto state = std::make_shared<TeardownState>();
+  ++gTeardownsRunning;
+  std::thread thread([state, engine = std::move(engine)]() mutable {
+    engine->render.reset();
+    engine->handle.reset();
+    engine.reset();
+    --gTeardownsRunning;
+    const std::lock_guard lock(state->mutex);
+    state->done = true;
+    state->finished.notify_all();
+  });
+  std::unique_lock lock(state->mutex);
+  if (state->finished.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return state->done; })) {
+    lock.unlock();
+    thread.join();
+  } else {
+    qWarning("MpvBackend: an engine that stopped answering was left to end on its own");
+    thread.detach();
+  }
+}
+
+}  // namespace
+
+int MpvBackend::teardownsRunning() {
+  return gTeardownsRunning.load();
+}
+
 MpvBackend::MpvBackend() {
   // libmpv refuses to start unless numbers are formatted the C way; Qt sets the user's locale.
   if (std::strcmp(std::setlocale(LC_NUMERIC, nullptr), "C") != 0) {
     qWarning("MpvBackend: LC_NUMERIC was not \"C\"; setting it");
     std::setlocale(LC_NUMERIC, "C");
   }
+  engine_ = createEngine();
+}
+
+std::unique_ptr<MpvBackend::Engine> MpvBackend::createEngine() {
+  auto engine = std::make_unique<Engine>();
   MpvHandle handle(mpv_create());
   if (!handle) {
     qWarning("MpvBackend: libmpv could not be created");
-    return;
+    return nullptr;
   }
   for (const Option& option : kOptions) {
     if (mpv_set_option_string(handle.get(), option.name, option.value) < 0) {
       qWarning("MpvBackend: libmpv refused the option %s=%s", option.name, option.value);
     }
   }
+  // Every decoder refuses pictures past the limit (the still-picture check in open catches
+  // pictures whose size only decoding reveals).
+  const QByteArray maxPixels = "max_pixels=" + QByteArray::number(kMaxPicturePixels);
+  mpv_set_option_string(handle.get(), "vd-lavc-o", maxPixels.constData());
   const QByteArray audioOutput = qgetenv("QUORVI_AUDIO_OUTPUT");
   if (!audioOutput.isEmpty()) {
     mpv_set_option_string(handle.get(), "ao", audioOutput.constData());
   }
+  double volume = volumePropertyFor(outputPercent_);
+  mpv_set_option(handle.get(), "volume", MPV_FORMAT_DOUBLE, &volume);
   if (mpv_initialize(handle.get()) < 0) {
     qWarning("MpvBackend: libmpv could not be initialised");
-    return;
+    return nullptr;
   }
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
@@ -123,36 +212,76 @@ MpvBackend::MpvBackend() {
   if (mpv_render_context_create(&render, handle.get(), params) < 0) {
     qWarning("MpvBackend: the software renderer could not be created; video will not show");
   }
-  render_.reset(render);
-  handle_ = std::move(handle);
-  // The render context must be declared after the core; reset order is handled in ~MpvBackend.
-  mpv_hook_add(handle_.get(), kOnLoadHook, "on_load", 0);
-  if (!midiStreams_.registerWith(handle_.get())) {
+  engine->render.reset(render);
+  engine->handle = std::move(handle);
+  mpv_handle* core = engine->handle.get();
+  mpv_hook_add(core, kOnLoadHook, "on_load", 0);
+  if (!engine->midiStreams.registerWith(core)) {
     qWarning("MpvBackend: libmpv refused the MIDI stream protocol; MIDI files will not play");
   }
   // The position timer asks for the position several times every 10 ms. A synchronous property
   // read locks libmpv's core, which wakes its thread and waits for it: hundreds of thread
   // switches a second. Observed, a value is fetched once per change and arrives as an event.
-  mpv_observe_property(handle_.get(), kObserveTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(handle_.get(), kObserveEofReached, "eof-reached", MPV_FORMAT_FLAG);
-  mpv_observe_property(handle_.get(), kObserveDuration, "duration", MPV_FORMAT_DOUBLE);
-  mpv_set_wakeup_callback(handle_.get(), &MpvBackend::onWakeup, this);
-  if (render_) {
-    mpv_render_context_set_update_callback(render_.get(), &MpvBackend::onRenderUpdate, this);
+  mpv_observe_property(core, kObserveTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(core, kObserveEofReached, "eof-reached", MPV_FORMAT_FLAG);
+  mpv_observe_property(core, kObserveDuration, "duration", MPV_FORMAT_DOUBLE);
+  mpv_set_wakeup_callback(core, &MpvBackend::onWakeup, this);
+  if (engine->render) {
+    mpv_render_context_set_update_callback(engine->render.get(), &MpvBackend::onRenderUpdate, this);
   }
+  return engine;
 }
 
 MpvBackend::~MpvBackend() {
-  if (!handle_) {
-    return;
-  }
-  mpv_set_wakeup_callback(handle_.get(), nullptr, nullptr);
-  if (render_) {
-    mpv_render_context_set_update_callback(render_.get(), nullptr, nullptr);
-  }
   clearSurface();
-  render_.reset();
-  handle_.reset();
+  if (engine_) {
+    tearDown(std::move(engine_), kTeardownBoundMs);
+  }
+}
+
+mpv_handle* MpvBackend::mpv() const {
+  return engine_ ? engine_->handle.get() : nullptr;
+}
+
+mpv_render_context* MpvBackend::renderContext() const {
+  return engine_ ? engine_->render.get() : nullptr;
+}
+
+void MpvBackend::abandonEngine() {
+  if (engine_) {
+    tearDown(std::move(engine_), 0);
+  }
+  engine_.reset();
+  clearSurface();
+  resetFileState();
+}
+
+bool MpvBackend::ensureEngine() {
+  if (!engine_) {
+    engine_ = createEngine();
+  }
+  return engine_ != nullptr;
+}
+
+void MpvBackend::resetFileState() {
+  surface_ = nullptr;
+  rect_.reset();
+  hasVideo_ = false;
+  pictureSize_ = QSize();
+  loaded_ = false;
+  fileGone_ = false;
+  haltedAt_.reset();
+  playedUpTo_ = 0;
+  atEnd_ = false;
+  length_.reset();
+  expectedPath_.clear();
+  fileLoaded_ = false;
+  idle_ = true;
+  demuxPixels_ = 0;
+  seekInFlightSince_.reset();
+  timePos_.reset();
+  eofReached_ = false;
+  duration_.reset();
 }
 
 // --- callbacks from libmpv's threads: only post to the UI thread ---
@@ -172,8 +301,8 @@ void MpvBackend::onRenderUpdate(void* self) {
         &backend->context_,
         [backend] {
           backend->renderQueued_ = false;
-          if (backend->render_ &&
-              (mpv_render_context_update(backend->render_.get()) & MPV_RENDER_UPDATE_FRAME) != 0) {
+          if (backend->renderContext() != nullptr &&
+              (mpv_render_context_update(backend->renderContext()) & MPV_RENDER_UPDATE_FRAME) != 0) {
             backend->renderFrame();
           }
         },
@@ -192,8 +321,11 @@ void MpvBackend::drainEvents() {
 // property marked changed, asks the core once for its new value, which arrives as a later
 // event); the call that finds the queue empty sleeps briefly in a timed wait, so it is not free.
 void MpvBackend::pumpEvents() {
+  if (!engine_) {
+    return;
+  }
   while (true) {
-    const mpv_event* event = mpv_wait_event(handle_.get(), 0);
+    const mpv_event* event = mpv_wait_event(mpv(), 0);
     if (event->event_id == MPV_EVENT_NONE) {
       return;
     }
@@ -206,21 +338,41 @@ void MpvBackend::handleEvent(const mpv_event& event) {
     case MPV_EVENT_HOOK: {
       // Every file libmpv is about to load passes here: only the file that was opened may load.
       const auto* hook = static_cast<const mpv_event_hook*>(event.data);
-      const MpvString target(mpv_get_property_string(handle_.get(), "stream-open-filename"));
-      if (target == nullptr || expectedPath_.isEmpty() || QString::fromUtf8(target.get()) != expectedPath_) {
-        mpv_set_property_string(handle_.get(), "stream-open-filename", "");
+      const MpvString target(mpv_get_property_string(mpv(), "stream-open-filename"));
+      if (target == nullptr || expectedPath_.isEmpty() || QByteArrayView(target.get()) != expectedPath_) {
+        mpv_set_property_string(mpv(), "stream-open-filename", "");
       }
-      mpv_hook_continue(handle_.get(), hook->id);
+      mpv_hook_continue(mpv(), hook->id);
       break;
     }
     case MPV_EVENT_START_FILE:
       idle_ = false;
       break;
-    case MPV_EVENT_FILE_LOADED:
+    case MPV_EVENT_FILE_LOADED: {
       fileLoaded_ = true;
+      // Known from the container before the first frame is decoded.
+      int64_t width = 0;
+      int64_t height = 0;
+      mpv_get_property(mpv(), "current-tracks/video/demux-w", MPV_FORMAT_INT64, &width);
+      mpv_get_property(mpv(), "current-tracks/video/demux-h", MPV_FORMAT_INT64, &height);
+      demuxPixels_ = qint64(width) * qint64(height);
+      // Whether a sound that fails to start has samples at all, and at what rate.
+      int64_t rate = 0;
+      mpv_get_property(mpv(), "current-tracks/audio/demux-samplerate", MPV_FORMAT_INT64, &rate);
+      loadedSampleRate_ = int(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
+      double seconds = 0;
+      mpv_get_property(mpv(), "duration", MPV_FORMAT_DOUBLE, &seconds);
+      loadedEmpty_ = seconds <= 0 && width == 0;  // no length known: not one sample
+      if (demuxPixels_ > kMaxPicturePixels) {
+        // Stop before the decoder allocates frames of that size.
+        const char* command[] = {"stop", nullptr};
+        mpv_command(mpv(), command);
+      }
       break;
+    }
     case MPV_EVENT_PLAYBACK_RESTART:
       ++restarts_;
+      seekInFlightSince_.reset();  // libmpv carried out the newest seek target
       break;
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
@@ -254,9 +406,15 @@ void MpvBackend::handlePropertyChange(quint64 id, const mpv_event_property& prop
   const bool isDouble = property.format == MPV_FORMAT_DOUBLE && property.data != nullptr;
   const bool isFlag = property.format == MPV_FORMAT_FLAG && property.data != nullptr;
   switch (id) {
-    case kObserveTimePos:
-      timePos_ = isDouble ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
+    case kObserveTimePos: {
+      const std::optional<double> now =
+          isDouble ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
+      if (now != timePos_) {
+        lastProgress_.start();
+      }
+      timePos_ = now;
       break;
+    }
     case kObserveEofReached:
       eofReached_ = isFlag && *static_cast<const int*>(property.data) != 0;
       break;
@@ -271,39 +429,61 @@ void MpvBackend::handlePropertyChange(quint64 id, const mpv_event_property& prop
 template <typename Done>
 bool MpvBackend::waitUntil(Done done, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
+  while (engine_ && !done()) {
     const qint64 remaining = deadline.remainingTime();
     if (remaining <= 0) {
       return false;
     }
-    handleEvent(*mpv_wait_event(handle_.get(), double(remaining) / 1000.0));
+    handleEvent(*mpv_wait_event(mpv(), double(remaining) / 1000.0));
   }
-  return true;
+  return done();
 }
 
 // --- commands ---
 
+// What the name is, by a look at it that reads nothing of it: kResultOk for a readable regular
+// file. Permissions are asked of the system (stat, then an open that does not block), so a
+// folder that may not be entered and a file that may not be read say so, for root too, whom
+// the system lets through.
+int MpvBackend::checkName(const QByteArray& path) {
+  struct stat info {};
+  if (path.contains('\0') || ::stat(path.constData(), &info) != 0) {
+    return errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return kErrorIsDirectory;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return kErrorNotAFile;  // reading a pipe or a device could block forever
+  }
+  const int file = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (file < 0) {
+    return errno == EACCES || errno == EPERM ? kErrorAccessDenied : kErrorFileNotFound;
+  }
+  ::close(file);
+  return kResultOk;
+}
+
 int MpvBackend::open(const QString& fileName) {
-  if (!handle_) {
+  unload();
+  if (!ensureEngine()) {
     return kErrorEngine;
   }
-  unload();
   if (fileName.isEmpty()) {
     return kErrorNoFileName;
   }
   // An absolute path is never read as a URL, a protocol or an option: "http://x" is the file
-  // "x" in the folder "http:", "-x" a file named "-x".
-  const QString path = QFileInfo(fileName).absoluteFilePath();
-  std::error_code error;
-  const auto status = std::filesystem::status(path.toStdString(), error);
-  if (status.type() == std::filesystem::file_type::not_found || error) {
-    return kErrorFileNotFound;
+  // "x" in the folder "http:", "-x" a file named "-x". Only string operations: the name may
+  // carry bytes that are not UTF-8 (see file_name.h).
+  const QString path =
+      QDir::cleanPath(QDir::isAbsolutePath(fileName) ? fileName : QDir::currentPath() + u'/' + fileName);
+  if (const int checked = checkName(fileNameBytes(path)); checked != kResultOk) {
+    return checked;
   }
-  if (status.type() == std::filesystem::file_type::directory) {
-    return kErrorIsDirectory;
-  }
-  if (status.type() != std::filesystem::file_type::regular) {
-    return kErrorNotAFile;  // reading a pipe or a device could block forever
+  // Playlists and other references are known by their content, whatever their name; only a
+  // local M3U playlist plays (its first local entry), an HLS index included in the refusal.
+  if (const std::optional<ReferenceKind> reference = referenceKindOfFile(path)) {
+    return kErrorReferenceBase + int(*reference);
   }
   // The name stays the playlist the user chose; only what loads is its entry.
   QString media = path;
@@ -313,9 +493,16 @@ int MpvBackend::open(const QString& fileName) {
       return kErrorEmptyPlaylist;
     }
     media = *entry;
+    if (const int checked = checkName(fileNameBytes(media)); checked != kResultOk) {
+      return checked;
+    }
   }
   if (isMultimediaMovie(media)) {
     return kErrorMultimediaMovie;
+  }
+  if (const std::optional<QSize> picture = stillPictureSizeOfFile(media);
+      picture && qint64(picture->width()) * picture->height() > kMaxPicturePixels) {
+    return kErrorPictureTooLarge;
   }
 
   // A MIDI file plays as the synthesizer's sound, served to libmpv under a private name.
@@ -328,13 +515,16 @@ int MpvBackend::open(const QString& fileName) {
     }
   }
 
-  expectedPath_ = target;
+  const QByteArray encoded = midi ? target.toUtf8() : fileNameBytes(target);
+  expectedPath_ = encoded;
   setPaused(true);
   const quint64 endsBefore = endFiles_;
   const quint64 restartsBefore = restarts_;
-  const QByteArray encoded = target.toUtf8();
+  demuxPixels_ = 0;
+  loadedSampleRate_ = 0;
+  loadedEmpty_ = false;
   const char* command[] = {"loadfile", encoded.constData(), "replace", nullptr};
-  const int loadResult = mpv_command(handle_.get(), command);
+  const int loadResult = mpv_command(mpv(), command);
   if (loadResult < 0) {
     expectedPath_.clear();
     return fromMpvError(loadResult);
@@ -348,10 +538,16 @@ int MpvBackend::open(const QString& fileName) {
     // right after its start, and that end tells why.
     settled = waitUntil([&] { return endFiles_ != endsBefore; }, kCloseTimeoutMs);
   }
-  if (!settled || endFiles_ != endsBefore) {
-    const int result =
-        settled ? (endFileResult_ != kResultOk ? endFileResult_ : fromMpvError(MPV_ERROR_LOADING_FAILED))
-                : kErrorTimeout;
+  if (!settled) {
+    // The file did not load in time; whatever holds libmpv (a read that does not return) would
+    // hold the next open too.
+    abandonEngine();
+    return kErrorTimeout;
+  }
+  if (endFiles_ != endsBefore) {
+    const int result = demuxPixels_ > kMaxPicturePixels ? kErrorPictureTooLarge
+                       : endFileResult_ != kResultOk    ? whyNoOutput(endFileResult_)
+                                                        : fromMpvError(MPV_ERROR_LOADING_FAILED);
     loaded_ = true;  // whatever libmpv holds now (a playlist's next entry, a slow file) goes
     unload();
     return result;
@@ -372,16 +568,17 @@ int MpvBackend::open(const QString& fileName) {
   } else {
     // Read once here: an observed duration may still be the previous file's until its event comes.
     double seconds = 0;
-    if (mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+    if (mpv_get_property(mpv(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
       length_ = toMilliseconds(seconds);
     }
   }
   learnVideo();
   if (hasAudioTrack() && !hasAudioOutput()) {
     // libmpv drops the sound of a file whose output cannot start and would sit at the start
-    // for ever, looking as if it played. Say so instead.
+    // for ever, looking as if it played. Say so instead, and why where the file tells: a sound
+    // without a single sample, or a sample rate no output plays, start no output either.
     unload();
-    return kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED;
+    return whyNoOutput(kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED);
   }
   return kResultOk;
 }
@@ -390,27 +587,27 @@ void MpvBackend::learnVideo() {
   hasVideo_ = false;
   pictureSize_ = QSize();
   int64_t trackId = 0;
-  if (!render_ ||
-      mpv_get_property(handle_.get(), "current-tracks/video/id", MPV_FORMAT_INT64, &trackId) < 0) {
+  if (renderContext() == nullptr ||
+      mpv_get_property(mpv(), "current-tracks/video/id", MPV_FORMAT_INT64, &trackId) < 0) {
     return;
   }
   hasVideo_ = true;
   int64_t width = 0;
   int64_t height = 0;
-  if (mpv_get_property(handle_.get(), "video-params/dw", MPV_FORMAT_INT64, &width) < 0 ||
-      mpv_get_property(handle_.get(), "video-params/dh", MPV_FORMAT_INT64, &height) < 0) {
-    mpv_get_property(handle_.get(), "current-tracks/video/demux-w", MPV_FORMAT_INT64, &width);
-    mpv_get_property(handle_.get(), "current-tracks/video/demux-h", MPV_FORMAT_INT64, &height);
+  if (mpv_get_property(mpv(), "video-params/dw", MPV_FORMAT_INT64, &width) < 0 ||
+      mpv_get_property(mpv(), "video-params/dh", MPV_FORMAT_INT64, &height) < 0) {
+    mpv_get_property(mpv(), "current-tracks/video/demux-w", MPV_FORMAT_INT64, &width);
+    mpv_get_property(mpv(), "current-tracks/video/demux-h", MPV_FORMAT_INT64, &height);
   }
   pictureSize_ = QSize(int(width), int(height));
 }
 
 bool MpvBackend::hasAudioTrack() const {
   int64_t count = 0;
-  mpv_get_property(handle_.get(), "track-list/count", MPV_FORMAT_INT64, &count);
+  mpv_get_property(mpv(), "track-list/count", MPV_FORMAT_INT64, &count);
   for (int64_t i = 0; i < count; ++i) {
     const QByteArray name = "track-list/" + QByteArray::number(i) + "/type";
-    const MpvString type(mpv_get_property_string(handle_.get(), name.constData()));
+    const MpvString type(mpv_get_property_string(mpv(), name.constData()));
     if (type != nullptr && std::strcmp(type.get(), "audio") == 0) {
       return true;
     }
@@ -418,14 +615,27 @@ bool MpvBackend::hasAudioTrack() const {
   return false;
 }
 
+int MpvBackend::whyNoOutput(int result) const {
+  if (result != kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED) {
+    return result;
+  }
+  if (loadedEmpty_) {
+    return kErrorNoMediaData;
+  }
+  if (loadedSampleRate_ > 0 && loadedSampleRate_ < kMinSampleRate) {
+    return kErrorSampleRate;
+  }
+  return result;
+}
+
 bool MpvBackend::hasSelectedTrack() const {
   int64_t id = 0;
-  return mpv_get_property(handle_.get(), "current-tracks/audio/id", MPV_FORMAT_INT64, &id) >= 0 ||
-         mpv_get_property(handle_.get(), "current-tracks/video/id", MPV_FORMAT_INT64, &id) >= 0;
+  return mpv_get_property(mpv(), "current-tracks/audio/id", MPV_FORMAT_INT64, &id) >= 0 ||
+         mpv_get_property(mpv(), "current-tracks/video/id", MPV_FORMAT_INT64, &id) >= 0;
 }
 
 bool MpvBackend::hasAudioOutput() const {
-  const MpvString output(mpv_get_property_string(handle_.get(), "current-ao"));
+  const MpvString output(mpv_get_property_string(mpv(), "current-ao"));
   return output != nullptr && output.get()[0] != '\0';
 }
 
@@ -455,18 +665,20 @@ int MpvBackend::prepareMidi(const QString& path, QString& target) {
   if (!renderer) {
     return kErrorSoundFontUnreadable;
   }
-  target = midiStreams_.handOver(std::move(renderer));
+  target = engine_->midiStreams.handOver(std::move(renderer));
   return kResultOk;
 }
 
 int MpvBackend::unload() {
-  midiStreams_.withdraw();
+  if (engine_) {
+    engine_->midiStreams.withdraw();
+  }
   clearSurface();
   surface_ = nullptr;
   rect_.reset();
   hasVideo_ = false;
   pictureSize_ = QSize();
-  if (!loaded_) {
+  if (!loaded_ || !engine_) {
     return kResultOk;
   }
   loaded_ = false;
@@ -476,10 +688,16 @@ int MpvBackend::unload() {
   atEnd_ = false;
   length_.reset();
   expectedPath_.clear();
+  seekInFlightSince_.reset();
   const char* command[] = {"stop", nullptr};
-  const int result = mpv_command(handle_.get(), command);
-  // Wait for the file to be gone, so its last events do not reach the next open.
-  waitUntil([this] { return idle_; }, kCloseTimeoutMs);
+  const int result = mpv_command(mpv(), command);
+  // Wait for the file to be gone, so its last events do not reach the next open. An instance
+  // that cannot let go of its file (a read that never returns) is not waited for: the next
+  // open starts a fresh one.
+  if (!waitUntil([this] { return idle_; }, kStopBoundMs)) {
+    abandonEngine();
+    return kResultOk;
+  }
   fileLoaded_ = false;
   timePos_.reset();
   eofReached_ = false;
@@ -488,15 +706,15 @@ int MpvBackend::unload() {
 }
 
 int MpvBackend::close() {
-  if (!handle_) {
-    return kErrorEngine;
+  if (!engine_ && !loaded_) {
+    return kResultOk;
   }
   return unload();
 }
 
 int MpvBackend::setPaused(bool paused) {
   int flag = paused ? 1 : 0;
-  return fromMpvError(mpv_set_property(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag));
+  return fromMpvError(mpv_set_property(mpv(), "pause", MPV_FORMAT_FLAG, &flag));
 }
 
 int MpvBackend::seekTo(qint32 ms) {
@@ -504,31 +722,43 @@ int MpvBackend::seekTo(qint32 ms) {
   if (paused != kResultOk) {
     return paused;
   }
-  const int result = runSeek(ms);
-  if (result != kResultOk) {
-    return result;
-  }
-  refreshClock();
+  const MediaQuery end = length();
   // Halted after a seek, libmpv's clock can lag the target by the audio output's buffer, and
   // near the end libmpv may already flag the end of the data (all of it sits in the output's
-  // buffer, unplayed): neither is where the media stands. The target is.
-  const MediaQuery end = length();
+  // buffer, unplayed): neither is where the media stands. The target is, also while libmpv is
+  // still on its way there.
   haltedAt_ = end.result == kResultOk ? std::min(ms, end.value) : ms;
   atEnd_ = false;
-  return kResultOk;
+  const int result = runSeek(ms, kSeekWaitMs);
+  if (result == kResultOk) {
+    refreshClock();
+  }
+  return result;
 }
 
-int MpvBackend::runSeek(qint32 ms) {
+int MpvBackend::runSeek(qint32 ms, int waitMs) {
+  // A seek still in flight is replaced by this one (libmpv keeps only the newest target) and
+  // not waited for again: a drag that seeks on every mouse move never piles up waits.
+  pumpEvents();
+  if (seekInFlightSince_ && restarts_ != *seekInFlightSince_) {
+    seekInFlightSince_.reset();
+  }
+  const bool inFlight = seekInFlightSince_.has_value();
   const quint64 restartsBefore = restarts_;
   const QByteArray target = QByteArray::number(ms / 1000.0, 'f', 3);
   const char* command[] = {"seek", target.constData(), "absolute+exact", nullptr};
-  const int result = mpv_command(handle_.get(), command);
+  const int result = mpv_command(mpv(), command);
   if (result < 0) {
     return fromMpvError(result);
   }
+  if (inFlight) {
+    return kErrorSeekPending;
+  }
   // The seek is carried out on libmpv's thread; the position is right once playback restarted.
-  if (!waitUntil([&] { return restarts_ != restartsBefore || !fileLoaded_; }, kCommandTimeoutMs)) {
-    return kErrorTimeout;
+  // What does not finish in the bound finishes later, without holding the window.
+  if (!waitUntil([&] { return restarts_ != restartsBefore || !fileLoaded_; }, waitMs)) {
+    seekInFlightSince_ = restartsBefore;
+    return kErrorSeekPending;
   }
   return kResultOk;
 }
@@ -545,7 +775,7 @@ bool MpvBackend::reachedEnd() {
   // libmpv has paused on it. Read only in the last moments of a file, so it costs nothing on the
   // ordinary tick.
   int paused = 0;
-  if (mpv_get_property(handle_.get(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused != 0) {
+  if (mpv_get_property(mpv(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused != 0) {
     atEnd_ = true;
   }
   return atEnd_;
@@ -586,11 +816,13 @@ int MpvBackend::play(std::optional<qint32> from) {
   }
   if (from) {
     const int sought = seekTo(std::max(*from, 0));
-    if (sought != kResultOk) {
+    // A seek still on its way is no reason not to play: libmpv plays from its target.
+    if (sought != kResultOk && sought != kErrorSeekPending) {
       return sought;
     }
   }
   const int result = setPaused(false);
+  lastProgress_.start();
   if (result != kResultOk || !haltedAt_) {
     return result;
   }
@@ -606,8 +838,8 @@ int MpvBackend::play(std::optional<qint32> from) {
   if (end - resumeAt < kNearEndMs) {
     refreshClock();  // the flag may have come after the seek's own read
   }
-  if (eofReached_ && resumeAt < end) {
-    runSeek(resumeAt);
+  if (eofReached_ && resumeAt < end && !seekInFlightSince_) {
+    runSeek(resumeAt, kSeekWaitMs);
     refreshClock();
   }
   return result;
@@ -640,7 +872,7 @@ MediaQuery MpvBackend::length() {
       return {kResultOk, *length_};
     }
     double seconds = 0;
-    const int result = mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds);
+    const int result = mpv_get_property(mpv(), "duration", MPV_FORMAT_DOUBLE, &seconds);
     if (result < 0) {
       return {fromMpvError(result), 0};
     }
@@ -664,7 +896,27 @@ MediaQuery MpvBackend::position() {
   if (reachedEnd()) {
     return length();
   }
+  if (playbackStalled()) {
+    // The file's data stopped coming (a network share that does not answer): playing on would
+    // look like playing for ever. The file is given up, and so is the instance that waits for
+    // it, so the next open works at once.
+    abandonEngine();
+    return {kResultFileLost, 0};
+  }
   return clockPosition();
+}
+
+bool MpvBackend::playbackStalled() {
+  const auto stalled = [this] {
+    return loaded_ && !haltedAt_ && !atEnd_ && !eofReached_ && !seekInFlightSince_ &&
+           lastProgress_.isValid() && lastProgress_.hasExpired(kStallBoundMs);
+  };
+  if (!stalled()) {
+    return false;
+  }
+  // The events may only not have been drained yet (the window was busy): look once more.
+  pumpEvents();
+  return stalled();
 }
 
 void MpvBackend::refreshClock() {
@@ -672,13 +924,13 @@ void MpvBackend::refreshClock() {
   // is read now is not overwritten by them.
   pumpEvents();
   double seconds = 0;
-  if (mpv_get_property(handle_.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+  if (mpv_get_property(mpv(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
     timePos_ = seconds;
   } else {
     timePos_.reset();
   }
   int atEnd = 0;
-  mpv_get_property(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &atEnd);
+  mpv_get_property(mpv(), "eof-reached", MPV_FORMAT_FLAG, &atEnd);
   eofReached_ = atEnd != 0;
 }
 
@@ -744,7 +996,7 @@ void MpvBackend::clearSurface() {
 }
 
 void MpvBackend::renderFrame() {
-  if (!render_ || !loaded_) {
+  if (renderContext() == nullptr || !loaded_) {
     return;
   }
   const QRect target = targetRect();
@@ -759,7 +1011,7 @@ void MpvBackend::renderFrame() {
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(render_.get(), params);
+    mpv_render_context_render(renderContext(), params);
     return;
   }
   int size[2] = {target.width(), target.height()};
@@ -782,7 +1034,7 @@ void MpvBackend::renderFrame() {
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  if (mpv_render_context_render(render_.get(), params) < 0) {
+  if (mpv_render_context_render(renderContext(), params) < 0) {
     std::free(pixels);
     return;
   }
@@ -811,16 +1063,21 @@ double MpvBackend::percentForVolumeProperty(double volume) {
 }
 
 bool MpvBackend::setOutputVolume(double percent) {
-  if (!handle_) {
+  double volume = volumePropertyFor(percent);
+  if (engine_ && mpv_set_property(mpv(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) {
     return false;
   }
-  double volume = volumePropertyFor(percent);
-  return mpv_set_property(handle_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) >= 0;
+  // A fresh instance (after an abandoned one) starts with it.
+  outputPercent_ = std::clamp(percent, 0.0, 100.0);
+  return true;
 }
 
 double MpvBackend::outputVolume() const {
   double volume = 0;
-  if (!handle_ || mpv_get_property(handle_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) {
+  if (!engine_) {
+    return outputPercent_;
+  }
+  if (mpv_get_property(mpv(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) {
     return 0;
   }
   return percentForVolumeProperty(volume);
@@ -846,6 +1103,31 @@ QString MpvBackend::errorText(int code) const {
       {kErrorReference, "Die Datei verweist nur auf andere Medien; solche Verweise werden nicht verfolgt."},
       {kErrorEmptyPlaylist, "Die Wiedergabeliste enthält keinen abspielbaren Eintrag."},
       {kErrorMultimediaMovie, "Multimedia-Movie-Dateien (MMM) werden nicht unterstützt."},
+      {kResultFileLost,
+       "Die Datei antwortet nicht mehr (ihre Daten kommen nicht an); die Wiedergabe wurde abgebrochen."},
+      {kErrorSeekPending, "Die Suche nach der Position ist noch nicht abgeschlossen."},
+      {kErrorAccessDenied, "Der Zugriff auf die Datei wurde verweigert. Die Zugriffsrechte überprüfen."},
+      {kErrorPictureTooLarge, "Das Bild der Datei ist zu groß, um es wiederzugeben."},
+      {kErrorNoMediaData, "Die Datei enthält keine abspielbaren Daten."},
+      {kErrorSampleRate, "Die Abtastrate der Tonspur ist zu niedrig, um sie wiederzugeben."},
+      {kErrorReferenceBase + int(ReferenceKind::kPls),
+       "Die Datei ist eine PLS-Wiedergabeliste. Quorvi folgt ihren Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kAsx),
+       "Die Datei ist eine ASX-Wiedergabeliste. Quorvi folgt ihren Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kWpl),
+       "Die Datei ist eine WPL-Wiedergabeliste. Quorvi folgt ihren Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kAsfReference),
+       "Die Datei ist ein ASF-Verweis auf andere Medien. Quorvi folgt solchen Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kHls),
+       "Die Datei ist eine HLS-Wiedergabeliste (Streaming-Index). Quorvi folgt ihren Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kEdl),
+       "Die Datei ist eine Schnittliste (EDL). Quorvi folgt ihren Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kCue),
+       "Die Datei ist ein Cue-Sheet. Quorvi folgt ihren Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kFfconcat),
+       "Die Datei ist eine ffconcat-Liste. Quorvi folgt ihren Verweisen nicht."},
+      {kErrorReferenceBase + int(ReferenceKind::kSdp),
+       "Die Datei ist eine Sitzungsbeschreibung (SDP) eines Netzwerk-Streams. Quorvi folgt ihr nicht."},
       {kErrorMidiDamaged, "Die MIDI-Datei ist beschädigt."},
       {kErrorMidiNoTracks, "Die MIDI-Datei enthält keine Spur."},
       {kErrorMidiTimeBase, "Die MIDI-Datei gibt keine gültige Zeitbasis an."},

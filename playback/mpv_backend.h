@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include "playback/media_backend.h"
-#include "playback/midi_stream.h"
 #include "playback/mpv_handle.h"
 
-// The real media backend: one libmpv instance for the backend's whole life (closing a file only
-// unloads it). It plays local files only: a name is always taken as a path, never as a URL or a
-// protocol, and references inside files (playlists, directories, linked files) are not followed
-// by libmpv. A local M3U playlist is resolved here instead: its first entry that names a local
-// regular file is what loads (see local_playlist.h).
+// The real media backend over libmpv, one instance at a time: closing a file only unloads it, but
+// an instance that stops answering (a read of a stalled network share that never returns keeps
+// libmpv from ever finishing the file) is abandoned, not waited for. Its teardown runs on a
+// thread of its own, and the next open gets a fresh instance at once. It plays local files only: a name is
+// always taken as a path, never as a URL or a protocol, and references inside files (playlists, directories,
+// linked files) are not followed by libmpv. A local M3U playlist is resolved here instead: its first entry
+// that names a local regular file is what loads (see local_playlist.h).
 //
 // Threading: every method runs on the UI thread that created the backend. libmpv's wakeup and
 // render-update callbacks run on libmpv's threads and do nothing but post a queued call back to
@@ -46,6 +49,19 @@ class MpvBackend : public MediaBackend {
   static constexpr int kErrorEmptyPlaylist = 107;
   // A Multimedia Movie (.mmm): no decoder for it exists here.
   static constexpr int kErrorMultimediaMovie = 108;
+  // A seek that did not finish within kSeekWaitMs: the media stands halted at the target while
+  // libmpv carries it out (kept as the result, never shown).
+  static constexpr int kErrorSeekPending = 109;
+  // The file exists but may not be read (or its folder may not be entered).
+  static constexpr int kErrorAccessDenied = 110;
+  // The file's picture is larger than kMaxPicturePixels.
+  static constexpr int kErrorPictureTooLarge = 111;
+  // The file holds no sound and no picture to play (a WAV without samples, say).
+  static constexpr int kErrorNoMediaData = 112;
+  // The sound's sample rate is below kMinSampleRate, which no output starts with.
+  static constexpr int kErrorSampleRate = 113;
+  // A playlist, stream description or edit list (kErrorReferenceBase + ReferenceKind).
+  static constexpr int kErrorReferenceBase = 130;
   // MIDI files.
   static constexpr int kErrorSoundFontMissing = 120;     // no file at the SoundFont's path
   static constexpr int kErrorSoundFontUnreadable = 121;  // the synthesizer could not load it
@@ -57,7 +73,21 @@ class MpvBackend : public MediaBackend {
   static constexpr int kMpvErrorBase = 1000;
 
   static constexpr int kOpenTimeoutMs = 10000;
-  static constexpr int kCommandTimeoutMs = 5000;
+  // How long a seek may hold the user-interface thread before it is left to finish on its own.
+  static constexpr int kSeekWaitMs = 150;
+  // How long unloading a file may take before the instance counts as stalled.
+  static constexpr int kStopBoundMs = 500;
+  // How long the teardown of the last instance is waited for when the backend goes.
+  static constexpr int kTeardownBoundMs = 1500;
+  // Playing, the clock has not moved for this long although the media is not at its end: the
+  // file's data stopped coming.
+  static constexpr int kStallBoundMs = 4000;
+  // The largest picture decoded (4096 x 4096: 4K video fits); larger ones are refused before
+  // their first frame, since every decoded frame of such a picture holds gigabytes.
+  static constexpr qint64 kMaxPicturePixels = 4096LL * 4096LL;
+  // Below this, an audio output that fails to start is put down to the rate (telephone sound
+  // has 8000 Hz; nothing real has less than 1000).
+  static constexpr int kMinSampleRate = 1000;
 
   MpvBackend();
   ~MpvBackend() override;
@@ -92,9 +122,29 @@ class MpvBackend : public MediaBackend {
   static double percentForVolumeProperty(double volume);
 
   // True when libmpv started; otherwise every operation fails with kErrorEngine.
-  bool isValid() const { return handle_ != nullptr; }
+  bool isValid() const { return engine_ != nullptr; }
+
+  // How many abandoned instances are still being torn down (their threads blocked in libmpv).
+  // While any is, the process ends without waiting for them.
+  static int teardownsRunning();
 
  private:
+  struct Engine;
+  // Starts a libmpv instance with this backend's options, callbacks and output level.
+  std::unique_ptr<Engine> createEngine();
+  // Drops the current instance without waiting for it and forgets its file; the next open (or
+  // any command that needs one) starts a fresh instance.
+  void abandonEngine();
+  // A running instance: the current one, or a fresh one after an abandoned one.
+  bool ensureEngine();
+  mpv_handle* mpv() const;
+  mpv_render_context* renderContext() const;
+  // Forgets everything the events told about the file (a new instance knows nothing).
+  void resetFileState();
+  // A file that is open and playing, whose clock stands still: its data stopped coming.
+  bool playbackStalled();
+  static int checkName(const QByteArray& path);
+
   static void onWakeup(void* self);
   static void onRenderUpdate(void* self);
 
@@ -113,8 +163,9 @@ class MpvBackend : public MediaBackend {
 
   int setPaused(bool paused);
   int seekTo(qint32 ms);
-  // Issues an exact seek and waits until libmpv has carried it out.
-  int runSeek(qint32 ms);
+  // Issues an exact seek and waits up to `waitMs` for libmpv to carry it out; a seek already in
+  // flight is not waited for again (libmpv replaces its target).
+  int runSeek(qint32 ms, int waitMs);
   int halt();
   // True once playback has really reached the end: every sample played and libmpv halted there.
   bool reachedEnd();
@@ -130,30 +181,40 @@ class MpvBackend : public MediaBackend {
   bool hasAudioTrack() const;
   // A sound or picture track of the loaded file is playing.
   bool hasSelectedTrack() const;
+  // The reason an audio output did not start (`result`), made precise where the file tells: a
+  // sound without a single sample, or a sample rate no output plays, start no output either.
+  int whyNoOutput(int result) const;
   bool hasAudioOutput() const;
   QRect targetRect() const;
   void renderFrame();
   void clearSurface();
 
-  // Declared in this order so the render context is freed before the core, the MIDI streams'
-  // source outlives the core it is registered with, and `context_` (the receiver of the queued
-  // calls) goes last.
+  // `context_` (the receiver of the queued calls) goes last.
   QObject context_;
-  MidiStreamSource midiStreams_;
-  MpvHandle handle_;
-  MpvRenderContext render_;
+  std::unique_ptr<Engine> engine_;
+  double outputPercent_ = 100;  // carried over to a fresh instance
 
   std::atomic<bool> drainQueued_{false};
   std::atomic<bool> renderQueued_{false};
 
   // What the drained events told; the waits look at these.
   bool fileLoaded_ = false;
+  // The loaded file's picture, as the demuxer tells it (0 when it has none).
+  qint64 demuxPixels_ = 0;
+  // The loaded file's sound: its declared sample rate (0: none or unknown), and whether the file
+  // is empty (no picture and a length of 0).
+  int loadedSampleRate_ = 0;
+  bool loadedEmpty_ = false;
+  // The restart count when the last seek was issued: the seek is in flight until it changes.
+  std::optional<quint64> seekInFlightSince_;
+  // When the clock last moved (or playing started); see kStallBoundMs.
+  QElapsedTimer lastProgress_;
   bool idle_ = true;
   quint64 restarts_ = 0;
   quint64 endFiles_ = 0;
   int endFileResult_ = kResultOk;
-  QString expectedPath_;  // the one file libmpv may load
-  QString soundFont_;     // the SoundFont the last MIDI file asked for (for its error text)
+  QByteArray expectedPath_;  // the one file libmpv may load (a file name's bytes)
+  QString soundFont_;        // the SoundFont the last MIDI file asked for (for its error text)
 
   // Observed properties: libmpv sends their changes as events, so a query reads these instead
   // of waking libmpv's core thread.

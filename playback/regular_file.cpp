@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "playback/file_name.h"
+
 namespace {
 
 // Owns a POSIX file descriptor.
@@ -31,7 +33,7 @@ class FileDescriptor {
 }  // namespace
 
 std::optional<QByteArray> readRegularFileHead(const QString& path, qint64 maxBytes) {
-  const QByteArray encoded = QFile::encodeName(path);
+  const QByteArray encoded = fileNameBytes(path);
   struct stat info {};
   // stat first: even a non-blocking open of a device can act on it (a tape rewinds).
   if (encoded.isEmpty() || encoded.contains('\0') || ::stat(encoded.constData(), &info) != 0 ||

@@ -182,6 +182,39 @@ TEST_F(MediaDeviceTest, FailedOpenLeavesNoDeviceAndThrowsTheBackendText) {
   EXPECT_EQ(thrownText([&] { device->play(); }), QString::fromUtf8(kNoDeviceOpenText));
 }
 
+// A file the backend gave up (it stopped answering) closes the device: the window's tick sees no
+// device, and the next checked operation says why once, then the usual text again (a play says
+// it at once). A new open starts afresh.
+TEST_F(MediaDeviceTest, ALostFileClosesTheDeviceAndSaysWhyOnce) {
+  const QString lost = FakeMediaBackend::textFor(MediaBackend::kResultFileLost);
+  const std::pair<const char*, std::function<void()>> discoveries[] = {
+      {"position", [&] { EXPECT_EQ(device->position(), 0); }},
+      {"length", [&] { EXPECT_EQ(device->length(), 0); }},
+      {"seek", [&] { device->setPosition(100); }},
+      {"play", [&] { EXPECT_EQ(thrownText([&] { device->play(); }), lost); }},
+  };
+  for (const auto& [command, discover] : discoveries) {
+    SCOPED_TRACE(command);
+    backend->results.clear();
+    openFile();
+    backend->results[QString::fromUtf8(command)] = MediaBackend::kResultFileLost;
+    if (QByteArrayView(command) == "play") {
+      backend->results[QStringLiteral("position")] = MediaBackend::kResultFileLost;
+    }
+    discover();
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(device->lastError(), MediaBackend::kResultFileLost);
+    const QString first = thrownText([&] { device->length(); });
+    const QString second = thrownText([&] { device->play(); });
+    // Said exactly once, whichever operation found the loss.
+    EXPECT_EQ(int(first == lost) + int(QByteArrayView(command) == "play"), 1);
+    EXPECT_EQ(second, QString::fromUtf8(kNoDeviceOpenText));
+  }
+  backend->results.clear();
+  EXPECT_NO_THROW(openFile());
+  EXPECT_TRUE(device->isOpen());
+}
+
 TEST_F(MediaDeviceTest, CodeWithoutTextGivesUnknownErrorText) {
   backend->openResult = 99;
   backend->unknownCode = 99;

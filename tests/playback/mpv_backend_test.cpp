@@ -1,24 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/mpv_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <iostream>
 #include <memory>
 
+#include "playback/file_name.h"
 #include "playback/media_device.h"
 #include "playback/media_device_error.h"
+#include "playback/reference_file.h"
 #include "playback/video_surface.h"
+#include "tests/support/bad_media.h"
 #include "tests/support/media_files.h"
 #include "tests/support/pattern_media.h"
+#include "tests/support/stalling_fuse.h"
 
 namespace {
 
@@ -314,6 +324,59 @@ class Listener {
   int port_ = 0;
 };
 
+// A UDP port on the loopback interface that counts the datagrams sent to it.
+class UdpListener {
+ public:
+  UdpListener() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no loopback UDP listener";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~UdpListener() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int port() const { return port_; }
+  int received() {
+    int count = 0;
+    char buffer[2048];
+    while (::recv(fd_, buffer, sizeof buffer, 0) >= 0) {
+      ++count;
+    }
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Creates `dir/<bytes>` (a name that need not be UTF-8) as a copy of `source`; the name as the
+// device takes it.
+QString copyToByteName(const QString& source, const QString& dir, const QByteArray& bytes) {
+  const QByteArray path = fileNameBytes(dir) + '/' + bytes;
+  QFile in(source);
+  const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!in.open(QIODevice::ReadOnly) || out < 0) {
+    ADD_FAILURE() << "cannot write " << path.toStdString();
+    return {};
+  }
+  const QByteArray content = in.readAll();
+  const bool written = ::write(out, content.constData(), size_t(content.size())) == content.size();
+  ::close(out);
+  EXPECT_TRUE(written);
+  return fileNameFromBytes(bytes);
+}
+
 enum class Outcome { kPlays, kFails, kEither };
 
 TEST_F(MpvBackendTest, BadInputEitherPlaysOrFailsWithAGermanText) {
@@ -326,10 +389,18 @@ TEST_F(MpvBackendTest, BadInputEitherPlaysOrFailsWithAGermanText) {
   writeToneWav(dir.path() + "/http:", "x.wav", 1.0);
   writeToneWav(dir.path() + "/av:", "x.wav", 1.0);
 
+  UdpListener udp;
+  const QString tcpUrl = QStringLiteral("http://127.0.0.1:%1/x").arg(listener.port());
+  const bool root = ::geteuid() == 0;
+  const QByteArray kNotUtf8("T\xF6ne \xFF\xC3(.wav");
+  const auto reference = [](ReferenceKind kind) { return MpvBackend::kErrorReferenceBase + int(kind); };
+
   struct Row {
     const char* name;
     std::function<QString()> make;  // the name handed to the device, relative to `dir`
     Outcome outcome;
+    int code = 0;              // when failing: the backend code whose text is expected
+    bool permissions = false;  // relies on permissions, which root bypasses
   };
   const Row rows[] = {
       {"missing file", [] { return QStringLiteral("missing.wav"); }, Outcome::kFails},
@@ -359,29 +430,280 @@ TEST_F(MpvBackendTest, BadInputEitherPlaysOrFailsWithAGermanText) {
       {"playlist named .wav",
        [&] { return writeTextFile(dir.path(), "list.wav", (url + "\n" + good + "\n").toUtf8()); },
        Outcome::kFails},
+      {"name that is not UTF-8", [&] { return copyToByteName(good, dir.path(), kNotUtf8); }, Outcome::kPlays},
+      {"file in a folder that may not be entered",
+       [&] {
+         QDir(dir.path()).mkpath("locked");
+         writeToneWav(dir.path() + "/locked", "x.wav", 1.0);
+         QFile::setPermissions(dir.path() + "/locked", QFileDevice::Permissions());
+         return QStringLiteral("locked/x.wav");
+       },
+       Outcome::kFails, MpvBackend::kErrorAccessDenied, true},
+      {"file without read permission",
+       [&] {
+         const QString path = writeToneWav(dir.path(), "unreadable.wav", 1.0);
+         QFile::setPermissions(path, QFileDevice::WriteOwner);
+         return path;
+       },
+       Outcome::kFails, MpvBackend::kErrorAccessDenied, true},
+      {"WAV without samples", [&] { return writeToneWav(dir.path(), "nothing.wav", 0.0); }, Outcome::kFails,
+       MpvBackend::kErrorNoMediaData},
+      {"1 Hz WAV", [&] { return writeToneWav(dir.path(), "slow.wav", 5.0, 1, 0.25); }, Outcome::kFails,
+       MpvBackend::kErrorSampleRate},
+      {"Matroska without a duration",
+       [&] { return writeMatroskaWithoutDuration(dir.path(), "live.mkv", 2.0); }, Outcome::kPlays},
+      {"PLS",
+       [&] {
+         return writeTextFile(dir.path(), "r.pls",
+                              ("[playlist]\nFile1=" + tcpUrl + "\nNumberOfEntries=1\n").toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kPls)},
+      {"ASX",
+       [&] {
+         return writeTextFile(
+             dir.path(), "r.asx",
+             ("<ASX version=\"3.0\"><Entry><Ref href=\"" + tcpUrl + "\"/></Entry></ASX>\n").toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kAsx)},
+      {"WPL",
+       [&] {
+         return writeTextFile(dir.path(), "r.wpl",
+                              ("<?wpl version=\"1.0\"?>\n<smil><body><seq><media src=\"" + tcpUrl +
+                               "\"/></seq></body></smil>\n")
+                                  .toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kWpl)},
+      {"ASF reference named .asf",
+       [&] {
+         return writeTextFile(dir.path(), "r.asf",
+                              ("[Reference]\r\nRef1=" + tcpUrl + "?MSWMExt=.asf\r\n").toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kAsfReference)},
+      {"HLS index with a local segment",
+       [&] {
+         return writeTextFile(dir.path(), "r.m3u8",
+                              ("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + tcpUrl +
+                               ".ts\n#EXTINF:1,\n" + good + "\n#EXT-X-ENDLIST\n")
+                                  .toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kHls)},
+      {"EDL named .mp3",
+       [&] {
+         return writeTextFile(dir.path(), "r.mp3", ("# mpv EDL v0\n" + tcpUrl + ".wav,0,1\n").toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kEdl)},
+      {"cue sheet",
+       [&] {
+         return writeTextFile(
+             dir.path(), "r.cue",
+             ("REM GENRE Test\nFILE \"" + good + "\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
+                 .toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kCue)},
+      {"ffconcat",
+       [&] {
+         return writeTextFile(dir.path(), "r.ffconcat",
+                              ("ffconcat version 1.0\nfile '" + tcpUrl + ".wav'\n").toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kFfconcat)},
+      {"SDP",
+       [&] {
+         return writeTextFile(dir.path(), "r.sdp",
+                              QStringLiteral("v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                             "m=audio %1 RTP/AVP 0\n")
+                                  .arg(udp.port())
+                                  .toUtf8());
+       },
+       Outcome::kFails, reference(ReferenceKind::kSdp)},
   };
   const QString oldCurrent = QDir::currentPath();
   QDir::setCurrent(dir.path());  // relative names resolve in the media folder
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    if (row.permissions && root) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": root is not refused by permissions\n";
+      continue;
+    }
     const QString name = row.make();
+    ASSERT_FALSE(name.isEmpty());
     const QString text = thrownText([&] { openFile(name); });
     if (text.isEmpty()) {
       EXPECT_NE(row.outcome, Outcome::kFails);
       EXPECT_TRUE(device->isOpen());
       device->play();
+      // Never a silent stop at the start: the position moves.
       EXPECT_TRUE(pollUntil([&] { return device->position() > 0; }));
     } else {
       EXPECT_NE(row.outcome, Outcome::kPlays) << text.toStdString();
       EXPECT_NE(text, QString::fromUtf8(kUnknownErrorText));
+      if (row.code != 0) {
+        EXPECT_EQ(text, backend->errorText(row.code));
+      }
       EXPECT_FALSE(device->isOpen());
     }
     EXPECT_EQ(listener.accepted(), 0);
+    EXPECT_EQ(udp.received(), 0);
     // The device works again afterwards.
     EXPECT_NO_THROW(openFile(good));
     EXPECT_EQ(device->length(), 1000);
   }
   QDir::setCurrent(oldCurrent);
+  // Qt's own removal cannot name the file that is not UTF-8, nor enter the locked folder.
+  ::unlink((fileNameBytes(dir.path()) + '/' + kNotUtf8).constData());
+  QFile::setPermissions(dir.path() + "/locked",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A picture bomb: a PNG of 16 000 x 16 000 pixels in a file of some 100 kB, named like a video.
+// Decoded, each frame would hold gigabytes; it is refused with its own text before that, and
+// opening it never costs the process more than a few hundred megabytes at its peak.
+TEST_F(MpvBackendTest, APictureTooLargeIsRefusedBeforeItIsDecoded) {
+  constexpr qint64 kPeakBound = 300LL * 1024 * 1024;
+  const QString bomb = writePictureBomb(dir.path(), "bomb.mp4", 16000, 16000);
+  const QString good = writeToneWav(dir.path(), "good.wav", 1.0);
+  openFile(good);  // the engine's own memory is in place before the peak is measured
+  resetPeakResidentBytes();
+  const qint64 before = residentBytes();
+  EXPECT_EQ(thrownText([&] { openFile(bomb); }), backend->errorText(MpvBackend::kErrorPictureTooLarge));
+  EXPECT_FALSE(device->isOpen());
+  const qint64 peak = peakResidentBytes();
+  std::cout << "resident memory before opening the picture bomb: " << before / (1024 * 1024)
+            << " MiB, peak while opening it: " << peak / (1024 * 1024) << " MiB\n";
+  // Measured from what the process held before (earlier tests, and the sanitizer's quarantine
+  // of freed memory, count there).
+  EXPECT_LT(peak - before, kPeakBound);
+  // A picture within the limit still shows.
+  openFile(writePictureBomb(dir.path(), "small.png", 320, 240));
+  EXPECT_TRUE(device->hasVideo());
+  EXPECT_EQ(device->pictureSize(), QSize(320, 240));
+}
+
+// A file whose data stops coming (a stalled network share; here a FUSE file whose reads past
+// its first 512 kB are never answered): the engine that waits for it is abandoned, so a good file
+// opens at once. Left playing, the file is given up after the stall bound and the device says
+// so once. Every abandoned engine ends once the reads are answered.
+TEST_F(MpvBackendTest, AStalledReadIsAbandonedAndTheNextOpenWorksAtOnce) {
+  constexpr qint64 kAnsweredBytes = 512 * 1024;  // about 3 s of the stereo tone
+  constexpr int kOpenBoundMs = 1000;
+  QFile source(writeToneSequenceWav(dir.path(), "source.wav", {{440, 10.0}}));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QString good = writeToneWav(dir.path(), "good.wav", 1.0);
+  {
+    StallingFuse share(QStringLiteral("stall.wav"), source.readAll(), kAnsweredBytes);
+    if (!share.isMounted()) {
+      GTEST_SKIP() << "no FUSE mount here (" << share.whyNot().toStdString() << ")";
+    }
+    const auto openGoodFileAtOnce = [&] {
+      QElapsedTimer clock;
+      clock.start();
+      EXPECT_NO_THROW(openFile(good));
+      EXPECT_LT(clock.elapsed(), kOpenBoundMs);
+      EXPECT_EQ(device->length(), 1000);
+      device->play();
+      EXPECT_TRUE(pollUntil([&] { return device->position() > 0; }));
+    };
+
+    // Played into the stall, then another file.
+    openFile(share.filePath());
+    device->play();
+    ASSERT_TRUE(pollUntil([&] { return share.heldReads() > 0; }));
+    openGoodFileAtOnce();
+
+    // Left playing in the stall: given up, said once.
+    openFile(share.filePath());
+    device->play();
+    const QDeadlineTimer stallBound(MpvBackend::kStallBoundMs + 10000);
+    while (device->isOpen() && !stallBound.hasExpired()) {
+      device->position();
+      runEventsFor(20);
+    }
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(device->lastError(), MediaBackend::kResultFileLost);
+    EXPECT_EQ(thrownText([&] { device->length(); }), backend->errorText(MediaBackend::kResultFileLost));
+    EXPECT_EQ(thrownText([&] { device->length(); }), QString::fromUtf8(kNoDeviceOpenText));
+    openGoodFileAtOnce();
+    EXPECT_GT(MpvBackend::teardownsRunning(), 0);
+  }
+  // The share answers (with an error) and goes: the abandoned engines end.
+  EXPECT_TRUE(pollUntil([] { return MpvBackend::teardownsRunning() == 0; }));
+}
+
+// An MP3 followed by gigabytes of zeros: a seek into the zeros makes the engine scan them for
+// frames. The seek does not hold the caller: the device stands halted at the target at once, the
+// unfinished seek's code is kept, and seeks that follow (a drag) replace the target instead of
+// waiting in turn. (The time a handler takes is measured by bench/seek_bench.)
+TEST_F(MpvBackendTest, ASeekThatCannotFinishLeavesTheDeviceHaltedAtItsTarget) {
+  constexpr qint64 kZeroBytes = 4LL * 1024 * 1024 * 1024;
+  constexpr int kGenerousBoundMs = 2000;
+  const QString file = writeMp3WithSparseTail(dir.path(), "tail.mp3", 3.0, kZeroBytes);
+  if (file.isEmpty()) {
+    GTEST_SKIP() << "no ffmpeg to encode the MP3, or no room for the sparse file";
+  }
+  openFile(file);
+  const qint32 length = device->length();
+  ASSERT_GT(length, 60000) << "the engine measured the zeros as no time at all";
+  device->play();
+  ASSERT_TRUE(pollUntil([&] { return device->position() > 100; }));
+
+  QElapsedTimer clock;
+  std::vector<int> results;
+  for (int step = 1; step <= 10; ++step) {
+    const qint32 target = length / 2 + step * 1000;
+    clock.start();
+    device->setPosition(target);
+    EXPECT_LT(clock.elapsed(), kGenerousBoundMs);
+    results.push_back(device->lastError());
+    EXPECT_EQ(device->position(), target);  // halted at the target, not at the engine's clock
+    QCoreApplication::processEvents();
+  }
+  // Each seek either finished or was left in flight, and the device kept what it said.
+  for (const int result : results) {
+    EXPECT_TRUE(result == 0 || result == MpvBackend::kErrorSeekPending) << result;
+  }
+  EXPECT_EQ(results.front(), MpvBackend::kErrorSeekPending)
+      << "the first seek into the zeros finished at once";
+  runEventsFor(300);
+  EXPECT_EQ(device->position(), length / 2 + 10000);  // still halted there
+
+  // The device goes on working: another file opens (the engine may still be scanning).
+  EXPECT_NO_THROW(openFile(writeToneWav(dir.path(), "good.wav", 1.0)));
+  EXPECT_EQ(device->length(), 1000);
+}
+
+// An audio output that cannot start: a sound file says so at open instead of standing at 0:0
+// looking as if it played; a file without sound still plays.
+TEST(MpvBackendOutput, AnOutputThatCannotStartIsSaidAtOpen) {
+  struct Row {
+    const char* name;
+    const char* output;
+    bool applies;
+  };
+  const Row rows[] = {
+      {"an unknown output name", "quorvi-no-such-output", true},
+      {"ALSA without a sound card", "alsa", !QFileInfo::exists(QStringLiteral("/dev/snd"))},
+  };
+  QTemporaryDir dir;
+  const QString tone = writeToneWav(dir.path(), "tone.wav", 1.0);
+  const QString picture = writeY4mVideo(dir.path(), "clip.y4m", 25);
+  const QByteArray previous = qgetenv("QUORVI_AUDIO_OUTPUT");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.applies) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": this machine has a sound card\n";
+      continue;
+    }
+    qputenv("QUORVI_AUDIO_OUTPUT", row.output);
+    MediaDevice device(std::make_unique<MpvBackend>());
+    device.setFileName(tone);
+    EXPECT_EQ(thrownText([&] { device.open(); }),
+              QString::fromUtf8("Die Audioausgabe konnte nicht gestartet werden."));
+    EXPECT_FALSE(device.isOpen());
+    device.setFileName(picture);
+    ASSERT_NO_THROW(device.open());
+    device.play();
+    EXPECT_TRUE(pollUntil([&] { return device.position() > 0; }));
+  }
+  qputenv("QUORVI_AUDIO_OUTPUT", previous);
 }
 
 // A playlist plays its first local entry under the name the user chose; one that names only

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/bad_media.h"
+
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include "tests/support/media_files.h"
+
+namespace {
+
+void appendBe32(QByteArray& out, quint32 value) {
+  const quint32 be = qToBigEndian(value);
+  out.append(reinterpret_cast<const char*>(&be), sizeof be);
+}
+
+void appendChunk(QByteArray& out, const char* type, const QByteArray& data) {
+  appendBe32(out, quint32(data.size()));
+  QByteArray typed(type);
+  typed += data;
+  out += typed;
+  appendBe32(out, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+}
+
+}  // namespace
+
+QString writeMatroskaWithoutDuration(const QString& dir, const QString& name, double seconds) {
+  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  if (ffmpeg.isEmpty()) {
+    return {};
+  }
+  const QString path = QDir(dir).absoluteFilePath(name);
+  QProcess process;
+  process.setStandardOutputFile(path);
+  process.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                         QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a", "pcm_s16le",
+                         "-f", "matroska", "-"});
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    return {};
+  }
+  return path;
+}
+
+QString writePictureBomb(const QString& dir, const QString& name, int width, int height) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header;
+  appendBe32(header, quint32(width));
+  appendBe32(header, quint32(height));
+  header += char(8);              // bits per sample
+  header += char(2);              // RGB
+  header += QByteArray(3, '\0');  // deflate, adaptive filters, no interlace
+  appendChunk(png, "IHDR", header);
+  // The rows (a filter byte and the black pixels each), deflated row by row into one stream.
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  const QByteArray row(1 + qsizetype(width) * 3, '\0');
+  QByteArray compressed;
+  QByteArray buffer(64 * 1024, Qt::Uninitialized);
+  for (int y = 0; y < height; ++y) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+    stream.avail_in = uInt(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = uInt(buffer.size());
+      deflate(&stream, flush);
+      compressed.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  appendChunk(png, "IDAT", compressed);
+  appendChunk(png, "IEND", {});
+  return writeTextFile(dir, name, png);
+}
+
+QString writeMp3WithSparseTail(const QString& dir, const QString& name, double seconds, qint64 zeroBytes) {
+  const QString path = writeToneMp3(dir, name, seconds);
+  if (path.isEmpty()) {
+    return {};
+  }
+  QFile file(path);
+  if (!file.resize(file.size() + zeroBytes)) {
+    return {};
+  }
+  return path;
+}
+
+namespace {
+
+qint64 statusBytes(const QByteArray& key) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(key)) {
+      return line.mid(key.size()).trimmed().split(' ').front().toLongLong() * 1024;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+qint64 peakResidentBytes() {
+  return statusBytes("VmHWM:");
+}
+
+qint64 residentBytes() {
+  return statusBytes("VmRSS:");
+}
+
+void resetPeakResidentBytes() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) {
+    clear.write("5");
+  }
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Media that is valid but awkward, written for the bad-input tests and benchmarks. Each writer
+// creates `dir/name` and returns the full path (empty when a needed program is missing).
+
+// A Matroska file with a sine tone whose header gives no duration (written by ffmpeg to a pipe,
+// so it could not go back to fill in the length and the cues).
+QString writeMatroskaWithoutDuration(const QString& dir, const QString& name, double seconds);
+
+// A PNG that declares `width` x `height` pixels, all black, compressed to a few hundred
+// kilobytes: decoded, every frame of it holds width * height * 3 bytes and more.
+QString writePictureBomb(const QString& dir, const QString& name, int width, int height);
+
+// An MP3 tone of `seconds` followed by `zeroBytes` bytes of zeros that take no disk space (a
+// sparse file): the engine scans the zeros for frames when it seeks into them.
+QString writeMp3WithSparseTail(const QString& dir, const QString& name, double seconds, qint64 zeroBytes);
+
+// The process's peak resident memory since the last resetPeakResidentBytes(), in bytes (0 when
+// the kernel does not tell).
+qint64 peakResidentBytes();
+// The process's resident memory now, in bytes (0 when the kernel does not tell).
+qint64 residentBytes();
+void resetPeakResidentBytes();
