@@ -1158,11 +1158,11 @@ QString MpvBackend::errorText(int code) const {
 }
 
 MediaTags MpvBackend::tags() const {
-  if (!handle_ || !loaded_) {
+  if (mpv() == nullptr || !loaded_) {
     return {};
   }
   const auto tag = [this](const char* property) {
-    const MpvString value(mpv_get_property_string(handle_.get(), property));
+    const MpvString value(mpv_get_property_string(mpv(), property));
     return value ? QString::fromUtf8(value.get()) : QString();
   };
   return MediaTags{.title = tag("metadata/by-key/title"),
