@@ -166,12 +166,11 @@ TEST(RealAccessibility, ScreenReadersFindThePlayersControlsAndPressThem) {
   QTemporaryDir dir;
   const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
 
-  qputenv("DBUS_SESSION_BUS_ADDRESS", session.address().toUtf8());
-  qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  QProcessEnvironment onTheBus;
+  onTheBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
+  onTheBus.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
   std::optional<QuorviSession> player;
-  player.emplace(x, QStringList{song});
-  qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  player.emplace(x, QStringList{song}, onTheBus);
   ASSERT_TRUE(player->process.waitForStarted());
   const auto window = [&] { return player->screen.read(QRect(kWindowPlace, kWindowSize)); };
   const QImage up = pollScreen(kStartTimeoutMs, window,
