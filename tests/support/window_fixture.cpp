@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/window_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 
 #include "app/application.h"
@@ -87,4 +89,20 @@ void WindowFixture::run(const std::function<void()>& handler) {
 void WindowFixture::openViaDialog(const QString& file, int filterIndex) {
   dialog->answers.push_back(OpenDialogChoice{file, filterIndex});
   run([this] { window->OpenClick(); });
+}
+
+void WindowFixture::enter(PlayerState state, int filterIndex, qint32 length, qint32 position) {
+  if (state != PlayerState::Start) {
+    backend->lengthMs = length;
+    openViaDialog(QStringLiteral("/m/lied.wav"), filterIndex);
+    backend->positionMs = position;
+  }
+  if (state == PlayerState::Paused) {
+    run([this] { window->PauseClick(); });
+  } else if (state == PlayerState::Stopped) {
+    run([this] { window->StopClick(); });
+  }
+  ASSERT_TRUE(errors->messages.isEmpty()) << nameOf(state);
+  backend->commands.clear();
+  dialog->requests.clear();
 }

@@ -86,6 +86,11 @@ class WindowFixture {
   // Opens `file` through OpenClick with the dialog answering it and `filterIndex`.
   void openViaDialog(const QString& file, int filterIndex = 1);
 
+  // Brings the fresh window into `state` through the handlers themselves (the open under
+  // `filterIndex`, then Pause or Stop), a file of `length` with the device at `position`, and
+  // forgets the device commands and dialog requests that took it there.
+  void enter(PlayerState state, int filterIndex, qint32 length, qint32 position);
+
   FakeMediaBackend* backend = nullptr;
   ScriptedFileDialog* dialog = nullptr;  // null with a runner of the test's own
   RecordingUrlOpener* urls = nullptr;

@@ -23,22 +23,11 @@ constexpr qint32 kPlayedTo = 4000;
 
 using State = PlayerState;
 
+// A window on screen, brought into `state` through the handlers.
 void enter(WindowFixture& f, State state) {
   f.w().show();
   QCoreApplication::processEvents();
-  if (state != State::Start) {
-    f.backend->lengthMs = kLength;
-    f.openViaDialog(QStringLiteral("/m/lied.wav"), 1);
-    f.backend->positionMs = kPlayedTo;
-  }
-  if (state == State::Paused) {
-    f.run([&] { f.w().PauseClick(); });
-  } else if (state == State::Stopped) {
-    f.run([&] { f.w().StopClick(); });
-  }
-  ASSERT_TRUE(f.errors->messages.isEmpty()) << nameOf(state);
-  f.backend->commands.clear();
-  f.dialog->requests.clear();
+  f.enter(state, 1, kLength, kPlayedTo);
 }
 
 QAccessibleInterface* accessibleOf(QWidget* w) {

@@ -23,25 +23,12 @@ constexpr qint32 kPlayedTo = 4000;
 
 using State = PlayerState;
 
-// A window on screen and active, brought into `state` through the handlers, with the device in
-// the middle of the media; the commands that took it there are forgotten.
+// A window on screen and active, brought into `state` through the handlers.
 void enter(WindowFixture& f, State state) {
   f.w().show();
   f.w().activateWindow();
   QCoreApplication::processEvents();
-  if (state != State::Start) {
-    f.backend->lengthMs = kLength;
-    f.openViaDialog(QStringLiteral("/m/lied.wav"), 1);
-    f.backend->positionMs = kPlayedTo;
-  }
-  if (state == State::Paused) {
-    f.run([&] { f.w().PauseClick(); });
-  } else if (state == State::Stopped) {
-    f.run([&] { f.w().StopClick(); });
-  }
-  ASSERT_TRUE(f.errors->messages.isEmpty()) << nameOf(state);
-  f.backend->commands.clear();
-  f.dialog->requests.clear();
+  f.enter(state, 1, kLength, kPlayedTo);
 }
 
 // A key press and release as Qt delivers them: to the widget with the keyboard focus, else to

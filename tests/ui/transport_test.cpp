@@ -21,21 +21,8 @@ constexpr qint32 kPlayedTo = 4000;
 
 using State = PlayerState;
 
-// Brings a fresh window into `state` through the handlers themselves, with the device somewhere
-// in the middle of the media, and forgets the commands that took it there.
 void enter(WindowFixture& f, State state, int filterIndex) {
-  if (state != State::Start) {
-    f.backend->lengthMs = kLength;
-    f.openViaDialog(QStringLiteral("/m/lied.wav"), filterIndex);
-    f.backend->positionMs = kPlayedTo;
-  }
-  if (state == State::Paused) {
-    f.run([&] { f.w().PauseClick(); });
-  } else if (state == State::Stopped) {
-    f.run([&] { f.w().StopClick(); });
-  }
-  ASSERT_TRUE(f.errors->messages.isEmpty()) << nameOf(state);
-  f.backend->commands.clear();
+  f.enter(state, filterIndex, kLength, kPlayedTo);
 }
 
 // Which picture of each pair shows, and the rest of what a transport handler changes.
