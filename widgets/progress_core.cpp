@@ -93,6 +93,7 @@ bool ProgressCore::setFont(const QFont& font) {
     return false;
   }
   font_ = font;
+  bitmapFace_ = bitmapFaceOf(font);
   return redraw();
 }
 
@@ -250,13 +251,14 @@ void ProgressCore::drawText(QImage& target) {
     const int inset = borderSingle_ ? 3 : 1;
     painter.setClipRect(QRect(inset, inset, cw - 2 * inset, ch - 2 * inset));
   }
-  painter.setFont(font_);
   painter.setPen(textColor_);
-  const QFontMetrics metrics = painter.fontMetrics();
+  const QFontMetrics metrics(font_);
+  const int advance = metrics.horizontalAdvance(caption_);
   const int centreWidth = textCentered_ ? cw : fill_;
-  const int x = std::max(0, (centreWidth - metrics.horizontalAdvance(caption_)) / 2);
+  const int x = std::max(0, (centreWidth - advance) / 2);
   const int y = std::max(0, (ch - metrics.height()) / 2);
-  painter.drawText(x, y + metrics.ascent(), caption_);
+  drawDeviceText(painter, QRect(x, y, advance, metrics.height()), Qt::AlignLeft | Qt::AlignTop, caption_,
+                 font_, bitmapFace_);
 }
 
 void ProgressCore::drawBorder() {

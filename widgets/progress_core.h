@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "widgets/device_text.h"
+
 // The share of the range that `position` has covered, in whole per cent:
 // (position − minimum) × 100 div (maximum − minimum), the product in 64 bits so that positions of
 // hours in milliseconds do not overflow, the division truncating toward zero. 0 when the range is
@@ -104,6 +106,7 @@ class ProgressCore {
   int fill_ = 0;
   QString caption_;
   QFont font_;
+  BitmapFace bitmapFace_;  // set when the font's face has fixed-size strikes only
   QColor textColor_ = Qt::black;
   QColor startColor_ = QColor(kDefaultStartColor);
   QColor endColor_ = QColor(kDefaultEndColor);

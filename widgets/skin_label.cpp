@@ -66,6 +66,7 @@ void SkinLabel::adjustToText() {
 
 void SkinLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
+    bitmapFace_ = bitmapFaceOf(font());
     adjustToText();
   }
   SkinControl::changeEvent(event);
@@ -76,7 +77,6 @@ void SkinLabel::paintEvent(QPaintEvent*) {
   if (!transparent_) {
     painter.fillRect(rect(), background_);
   }
-  painter.setFont(font());
   int flags = rightAligned_ ? Qt::AlignRight : Qt::AlignLeft;
   flags |= Qt::AlignTop;
   if (wordWrap_) {
@@ -84,12 +84,12 @@ void SkinLabel::paintEvent(QPaintEvent*) {
   }
   if (isEnabled()) {
     painter.setPen(color_);
-    painter.drawText(rect(), flags, caption_);
+    drawDeviceText(painter, rect(), flags, caption_, font(), bitmapFace_);
   } else {
     painter.setPen(QColor::fromRgb(kHighlight));
-    painter.drawText(rect().translated(1, 1), flags, caption_);
+    drawDeviceText(painter, rect().translated(1, 1), flags, caption_, font(), bitmapFace_);
     painter.setPen(QColor::fromRgb(kShadow));
-    painter.drawText(rect(), flags, caption_);
+    drawDeviceText(painter, rect(), flags, caption_, font(), bitmapFace_);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 
+#include "widgets/device_text.h"
 #include "widgets/skin_control.h"
 
 // The plain text label. With autoSize it takes the size of its text whenever the text or the
@@ -57,4 +58,5 @@ class SkinLabel : public SkinControl {
   bool wordWrap_ = false;
   bool transparent_ = true;
   bool actsAsButton_ = false;
+  BitmapFace bitmapFace_;  // set when the font's face has fixed-size strikes only
 };

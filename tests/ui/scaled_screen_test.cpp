@@ -10,17 +10,34 @@
 #include <cmath>
 
 #include "tests/support/window_fixture.h"
+#include "ui/fonts.h"
 #include "ui/skin.h"
 #include "ui/skin_form.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/picture_button.h"
 #include "widgets/picture_fit.h"
 #include "widgets/picture_image.h"
+#include "widgets/progress_core.h"
+#include "widgets/skin_label.h"
 
 namespace {
 
 qreal screenRatio() {
   return qGuiApp->devicePixelRatio();
+}
+
+// Rows of `image` holding at least one pixel of `ink`.
+int inkRows(const QImage& image, QRgb ink) {
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if ((image.pixel(x, y) & RGB_MASK) == (ink & RGB_MASK)) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
 }
 
 TEST(ScaledScreen, TheScreenHasTheRatioTheRunAskedFor) {
@@ -48,6 +65,36 @@ TEST(ScaledScreen, ControlsKeepTheirLogicalLayoutWithPicturesAtTheScreensRatio) 
   EXPECT_NEAR(w.HintergrImg->picture().devicePixelRatio(), ratio, 0.01);
   EXPECT_EQ(logicalSizeOf(w.HintergrImg->picture()), QSize(441, 144));
   EXPECT_EQ(logicalSizeOf(w.Slider2->imageThumb()), QSize(32, 18));
+}
+
+// The terminal face is a bitmap face: its text on a scaled screen comes from the strike for the
+// device size, as tall in device pixels as the 1x text times the ratio (not the 1x strike drawn
+// at half its height, as Qt alone draws it). Both the progress caption and the label.
+TEST(ScaledScreen, TerminalTextIsDrawnFromTheStrikeForTheScreensPixels) {
+  const qreal ratio = screenRatio();
+  installFontSubstitutes();
+  const QFont terminal = skinFont(QStringLiteral("Terminal"), 12);
+  const auto caption = [&](qreal pictureRatio) {
+    ProgressCore core;
+    core.setSize(QSize(140, 17));
+    core.setDevicePixelRatio(pictureRatio);
+    core.setFont(terminal);
+    core.setCaption(QStringLiteral("0: 6"));
+    return inkRows(core.image(), core.textColor().rgb());
+  };
+  const int logicalRows = caption(1.0);
+  ASSERT_GE(logicalRows, 7);
+  EXPECT_GE(caption(ratio), qRound(logicalRows * ratio) - 1);
+
+  WindowFixture f;  // the label paints as a child of the window, at its screen's ratio
+  SkinLabel label(&f.w());
+  label.setTransparent(false);
+  label.setBackgroundColor(Qt::white);
+  label.setFont(terminal);
+  label.setCaption(QStringLiteral("0: 6"));
+  const QImage painted = label.grab().toImage();
+  EXPECT_NEAR(painted.devicePixelRatio(), ratio, 0.01);
+  EXPECT_GE(inkRows(painted, qRgb(0, 0, 0)), qRound(logicalRows * ratio) - 1);
 }
 
 // The background's red pixels of the ordinary skin are see-through in logical pixels, and the

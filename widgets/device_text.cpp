@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/device_text.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <memory>
+
+namespace {
+
+// The file fontconfig holds for the family and style Qt resolved the font to.
+QString fontFileOf(const QFontInfo& info) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(info.family().toUtf8().constData()));
+  if (!info.styleName().isEmpty()) {
+    FcPatternAddString(pattern, FC_STYLE,
+                       reinterpret_cast<const FcChar8*>(info.styleName().toUtf8().constData()));
+  }
+  FcPatternAddBool(pattern, FC_SCALABLE, FcFalse);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  QString file;
+  if (match != nullptr) {
+    FcChar8* family = nullptr;
+    FcChar8* path = nullptr;
+    FcBool scalable = FcTrue;
+    // fontconfig answers with its best face whatever was asked; only the asked family counts.
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        QString::fromUtf8(reinterpret_cast<const char*>(family)) == info.family() &&
+        FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable == FcFalse &&
+        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+      file = QString::fromUtf8(reinterpret_cast<const char*>(path));
+    }
+    FcPatternDestroy(match);
+  }
+  return file;
+}
+
+// One raw font per file and device size, kept for the program's life: a handful at most.
+const QRawFont& rawFontAt(const QString& file, int pixelSize) {
+  static QHash<QString, std::shared_ptr<QRawFont>> fonts;
+  const QString key = file + QLatin1Char('@') + QString::number(pixelSize);
+  std::shared_ptr<QRawFont>& font = fonts[key];
+  if (!font) {
+    font = std::make_shared<QRawFont>(file, pixelSize);
+  }
+  return *font;
+}
+
+}  // namespace
+
+BitmapFace bitmapFaceOf(const QFont& font) {
+  const QFontInfo info(font);
+  if (QFontDatabase::isSmoothlyScalable(info.family(), info.styleName())) {
+    return {};
+  }
+  return BitmapFace{fontFileOf(info), info.pixelSize()};
+}
+
+void drawDeviceText(QPainter& painter, const QRect& rect, int flags, const QString& text, const QFont& font,
+                    const BitmapFace& face) {
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const bool oneLine = (flags & (Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignBottom)) == 0;
+  const QRawFont* raw = nullptr;
+  if (face.isValid() && ratio != 1.0 && oneLine && !text.isEmpty()) {
+    raw = &rawFontAt(face.file, qRound(face.pixelSize * ratio));
+  }
+  if (raw == nullptr || !raw->isValid()) {
+    painter.setFont(font);
+    painter.drawText(rect, flags, text);
+    return;
+  }
+  const QList<quint32> glyphs = raw->glyphIndexesForString(text);
+  const QList<QPointF> advances = raw->advancesForGlyphIndexes(glyphs);
+  QList<QPointF> positions;
+  positions.reserve(advances.size());
+  qreal width = 0;
+  for (const QPointF& advance : advances) {
+    positions.append(QPointF(width, 0));
+    width += advance.x();
+  }
+  QGlyphRun run;
+  run.setRawFont(*raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+
+  // The raw font measures in device pixels; the painter draws in logical ones.
+  qreal left = rect.left();
+  const qreal logicalWidth = width / ratio;
+  if ((flags & Qt::AlignRight) != 0) {
+    left = rect.left() + rect.width() - logicalWidth;
+  } else if ((flags & Qt::AlignHCenter) != 0) {
+    left = rect.left() + (rect.width() - logicalWidth) / 2;
+  }
+  painter.save();
+  painter.scale(1 / ratio, 1 / ratio);
+  // Whole device pixels, so the strike's pixels land on the screen's.
+  painter.drawGlyphRun(QPointF(qRound(left * ratio), qRound(rect.top() * ratio + raw->ascent())), run);
+  painter.restore();
+}
