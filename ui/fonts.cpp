@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/fonts.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 #include <array>
 
@@ -66,6 +68,24 @@ QFont skinFont(const QString& family, int pixelHeight, bool underline) {
     if (s->wordSpacingEm != 0.0) {
       font.setWordSpacing(s->wordSpacingEm * pixelHeight);
     }
+  }
+  return font;
+}
+
+QFont skinFontForQtText(const QString& family, int pixelHeight, qreal devicePixelRatio) {
+  QFont font = skinFont(family, pixelHeight);
+  if (devicePixelRatio == 1.0 || QFontDatabase::isSmoothlyScalable(QFontInfo(font).family())) {
+    return font;
+  }
+  if (const FaceSubstitute* s = substituteOf(family)) {
+    QStringList scalable;
+    for (const char* substitute : s->substitutes) {
+      const QString name = QString::fromLatin1(substitute);
+      if (QFontDatabase::isSmoothlyScalable(name)) {
+        scalable << name;
+      }
+    }
+    font.setFamilies(scalable);
   }
   return font;
 }

@@ -286,7 +286,7 @@ void TMainFenster::createControls(const Skin& skin) {
 
   StartEdit = new IntegerEdit(this);
   StartEdit->setGeometry(kStartEdit);
-  StartEdit->setFont(skinFont(QStringLiteral("Terminal"), 11));
+  StartEdit->setFont(skinFontForQtText(QStringLiteral("Terminal"), 11, devicePixelRatio()));
   StartEdit->setHasMinValue(true);
   StartEdit->setMinValue(0);
   StartEdit->setHasMaxValue(true);
