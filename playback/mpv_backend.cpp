@@ -32,6 +32,7 @@
 #include "playback/multimedia_movie.h"
 #include "playback/reference_file.h"
 #include "playback/sound_font.h"
+#include "playback/sound_track_facts.h"
 #include "playback/still_picture.h"
 #include "playback/stream_duration.h"
 #include "playback/video_surface.h"
@@ -356,13 +357,17 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       mpv_get_property(mpv(), "current-tracks/video/demux-w", MPV_FORMAT_INT64, &width);
       mpv_get_property(mpv(), "current-tracks/video/demux-h", MPV_FORMAT_INT64, &height);
       demuxPixels_ = qint64(width) * qint64(height);
-      // Whether a sound that fails to start has samples at all, and at what rate.
-      int64_t rate = 0;
-      mpv_get_property(mpv(), "current-tracks/audio/demux-samplerate", MPV_FORMAT_INT64, &rate);
-      loadedSampleRate_ = int(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
+      // Whether a sound that fails to start has samples at all, and at what rate. libmpv may
+      // have let go of such a file already, and then every read fails; the rate is read last, so
+      // when it is there, the file was still held for the reads before it.
       double seconds = 0;
-      mpv_get_property(mpv(), "duration", MPV_FORMAT_DOUBLE, &seconds);
-      loadedEmpty_ = seconds <= 0 && width == 0;  // no length known: not one sample
+      const bool durationRead = mpv_get_property(mpv(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0;
+      int64_t rate = 0;
+      loadedSoundRead_ =
+          mpv_get_property(mpv(), "current-tracks/audio/demux-samplerate", MPV_FORMAT_INT64, &rate) >= 0;
+      loadedSampleRate_ = int(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
+      // No length known: not one sample.
+      loadedEmpty_ = loadedSoundRead_ && (!durationRead || seconds <= 0) && width == 0;
       if (demuxPixels_ > kMaxPicturePixels) {
         // Stop before the decoder allocates frames of that size.
         const char* command[] = {"stop", nullptr};
@@ -523,6 +528,7 @@ int MpvBackend::open(const QString& fileName) {
   demuxPixels_ = 0;
   loadedSampleRate_ = 0;
   loadedEmpty_ = false;
+  loadedSoundRead_ = false;
   const char* command[] = {"loadfile", encoded.constData(), "replace", nullptr};
   const int loadResult = mpv_command(mpv(), command);
   if (loadResult < 0) {
@@ -546,7 +552,7 @@ int MpvBackend::open(const QString& fileName) {
   }
   if (endFiles_ != endsBefore) {
     const int result = demuxPixels_ > kMaxPicturePixels ? kErrorPictureTooLarge
-                       : endFileResult_ != kResultOk    ? whyNoOutput(endFileResult_)
+                       : endFileResult_ != kResultOk    ? whyNoOutput(endFileResult_, media)
                                                         : fromMpvError(MPV_ERROR_LOADING_FAILED);
     loaded_ = true;  // whatever libmpv holds now (a playlist's next entry, a slow file) goes
     unload();
@@ -578,7 +584,7 @@ int MpvBackend::open(const QString& fileName) {
     // for ever, looking as if it played. Say so instead, and why where the file tells: a sound
     // without a single sample, or a sample rate no output plays, start no output either.
     unload();
-    return whyNoOutput(kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED);
+    return whyNoOutput(kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED, media);
   }
   return kResultOk;
 }
@@ -615,14 +621,22 @@ bool MpvBackend::hasAudioTrack() const {
   return false;
 }
 
-int MpvBackend::whyNoOutput(int result) const {
+int MpvBackend::whyNoOutput(int result, const QString& media) const {
   if (result != kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED) {
     return result;
   }
-  if (loadedEmpty_) {
+  bool empty = loadedEmpty_;
+  int sampleRate = loadedSampleRate_;
+  if (!loadedSoundRead_) {
+    if (const std::optional<SoundTrackFacts> facts = readSoundTrackFacts(media)) {
+      empty = !facts->hasSamples && demuxPixels_ == 0;
+      sampleRate = facts->sampleRate;
+    }
+  }
+  if (empty) {
     return kErrorNoMediaData;
   }
-  if (loadedSampleRate_ > 0 && loadedSampleRate_ < kMinSampleRate) {
+  if (sampleRate > 0 && sampleRate < kMinSampleRate) {
     return kErrorSampleRate;
   }
   return result;

@@ -183,7 +183,8 @@ class MpvBackend : public MediaBackend {
   bool hasSelectedTrack() const;
   // The reason an audio output did not start (`result`), made precise where the file tells: a
   // sound without a single sample, or a sample rate no output plays, start no output either.
-  int whyNoOutput(int result) const;
+  // `media` is asked itself when libmpv gave it up before its sound could be looked at.
+  int whyNoOutput(int result, const QString& media) const;
   bool hasAudioOutput() const;
   QRect targetRect() const;
   void renderFrame();
@@ -205,6 +206,9 @@ class MpvBackend : public MediaBackend {
   // is empty (no picture and a length of 0).
   int loadedSampleRate_ = 0;
   bool loadedEmpty_ = false;
+  // Whether libmpv still held the file's sound when those were read (it lets go of a file whose
+  // sound cannot start at once, and the reads then fail).
+  bool loadedSoundRead_ = false;
   // The restart count when the last seek was issued: the seek is in flight until it changes.
   std::optional<quint64> seekInFlightSince_;
   // When the clock last moved (or playing started); see kStallBoundMs.

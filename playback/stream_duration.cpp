@@ -1,48 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/stream_duration.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
-
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
 
-namespace {
+#include "playback/local_format.h"
 
-// Owners of libavformat's C handles.
-struct FormatContextDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using FormatContext = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+namespace {
 
 struct PacketDeleter {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
-
-class Dictionary {
- public:
-  Dictionary() = default;
-  ~Dictionary() { av_dict_free(&dict_); }
-  Dictionary(const Dictionary&) = delete;
-  Dictionary& operator=(const Dictionary&) = delete;
-  AVDictionary** get() { return &dict_; }
-
- private:
-  AVDictionary* dict_ = nullptr;
-};
-
-using Clock = std::chrono::steady_clock;
-
-// libavformat calls this during every blocking step; non-zero aborts the step.
-int pastDeadline(void* deadline) {
-  return Clock::now() >= *static_cast<const Clock::time_point*>(deadline) ? 1 : 0;
-}
 
 constexpr AVRational kMilliseconds{1, 1000};
 
@@ -59,22 +31,9 @@ std::optional<qint64> scannedStreamDurationMs(const QString& path, const StreamS
   if (!file.isFile() || file.size() > limits.maxBytes) {
     return std::nullopt;
   }
-  Clock::time_point deadline = Clock::now() + limits.maxTime;
-  AVFormatContext* raw = avformat_alloc_context();
-  if (raw == nullptr) {
-    return std::nullopt;
-  }
-  raw->interrupt_callback = {&pastDeadline, &deadline};
-  Dictionary options;
-  av_dict_set(options.get(), "protocol_whitelist", "file", 0);
-  // The explicit "file:" keeps a name like "x:y" from being read as a protocol.
-  const QByteArray url = "file:" + file.absoluteFilePath().toUtf8();
-  if (avformat_open_input(&raw, url.constData(), nullptr, options.get()) < 0) {
-    return std::nullopt;  // avformat_open_input frees the context on failure
-  }
-  const FormatContext context(raw);
-  if (avformat_find_stream_info(context.get(), nullptr) < 0 ||
-      context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+  const FormatClock::time_point deadline = FormatClock::now() + limits.maxTime;
+  const FormatContext context = openLocalFormat(path, &deadline);
+  if (!context || context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
     return std::nullopt;
   }
 
@@ -88,7 +47,7 @@ std::optional<qint64> scannedStreamDurationMs(const QString& path, const StreamS
     if (read == AVERROR_EOF) {
       break;
     }
-    if (read < 0 || pastDeadline(&deadline)) {
+    if (read < 0 || pastFormatDeadline(&deadline)) {
       return std::nullopt;  // unreadable or out of time: the estimate stands
     }
     const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// What a local file's container says of its first sound track. The engine's own view of a file
+// is gone once it has given the file up, which it does at once when the sound's output cannot
+// start, sometimes before anyone could ask it; this look of our own then tells why.
+struct SoundTrackFacts {
+  int sampleRate = 0;
+  bool hasSamples = true;  // false only when the file ends before its first sound packet
+};
+
+// Empty when `path` cannot be read as media or has no sound track.
+std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path);
