@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QRawFont>
 #include <memory>
 
 namespace {
@@ -69,9 +70,10 @@ BitmapFace bitmapFaceOf(const QFont& font) {
 void drawDeviceText(QPainter& painter, const QRect& rect, int flags, const QString& text, const QFont& font,
                     const BitmapFace& face) {
   const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-  const bool oneLine = (flags & (Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignBottom)) == 0;
+  const bool plainLine = (flags & (Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignBottom)) == 0 &&
+                         !font.underline() && !font.strikeOut();
   const QRawFont* raw = nullptr;
-  if (face.isValid() && ratio != 1.0 && oneLine && !text.isEmpty()) {
+  if (face.isValid() && ratio != 1.0 && plainLine && !text.isEmpty()) {
     raw = &rawFontAt(face.file, qRound(face.pixelSize * ratio));
   }
   if (raw == nullptr || !raw->isValid()) {

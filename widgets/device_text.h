@@ -3,7 +3,6 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QRawFont>
 #include <QRect>
 #include <QString>
 
@@ -24,6 +23,7 @@ BitmapFace bitmapFaceOf(const QFont& font);
 
 // Draws `text` like QPainter::drawText(rect, flags, text) with `font` and the painter's pen. A
 // valid `face` at a device pixel ratio other than 1 is drawn from its strike nearest the device
-// size (one line, horizontal alignment left, right or centre, vertical alignment top).
+// size (one line, horizontal alignment left, right or centre, vertical alignment top, neither
+// underlined nor struck out); anything else is drawn by Qt as it is.
 void drawDeviceText(QPainter& painter, const QRect& rect, int flags, const QString& text, const QFont& font,
                     const BitmapFace& face);
