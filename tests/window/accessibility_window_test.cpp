@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/media_files.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x_session.h"
 
@@ -34,13 +35,6 @@ constexpr int kStateShowing = 25;
 constexpr int kStateVisible = 30;
 constexpr int kStateEnabled = 8;
 constexpr int kStateChecked = 4;
-
-bool isLitGreen(QRgb c) {
-  return qGreen(c) > 200 && qRed(c) < 180 && qBlue(c) < 80;
-}
-bool isLitOrange(QRgb c) {
-  return qRed(c) > 200 && qGreen(c) > 90 && qGreen(c) < 190 && qBlue(c) < 60;
-}
 
 // A session bus of the test's own (dbus-daemon with the session configuration, so the
 // accessibility bus launcher is started on demand). Ended with the test; the launcher and its

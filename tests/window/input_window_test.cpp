@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/media_files.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x_session.h"
 
@@ -20,19 +21,6 @@ constexpr QPoint kPauseIndicator(65, 37);  // lit orange on Pause_on, grey on Pa
 constexpr QPoint kMetal(200, 90);
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kReactTimeoutMs = 10000;
-
-bool isMetal(QRgb c) {
-  return qGray(c) > 60 && (c & RGB_MASK) != 0xff0000u;
-}
-bool isLitGreen(QRgb c) {
-  return qGreen(c) > 200 && qRed(c) < 180 && qBlue(c) < 80;
-}
-bool isLitOrange(QRgb c) {
-  return qRed(c) > 200 && qGreen(c) > 90 && qGreen(c) < 190 && qBlue(c) < 60;
-}
-bool isUnlit(QRgb c) {
-  return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) < 60;
-}
 
 }  // namespace
 

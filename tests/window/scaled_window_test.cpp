@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/media_files.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x_session.h"
 #include "ui/skin.h"
@@ -26,13 +27,6 @@ constexpr QPoint kPlayIndicator(22, 37);
 constexpr QPoint kStopPlace(96, 32);  // the Stop picture, 43 x 40
 constexpr QPoint kSwitchLevelKey(91, 130);
 constexpr QPoint kPositionSlider(200, 222);  // shown with the scale
-
-bool isMetal(QRgb c) {
-  return qGray(c) > 60 && (c & RGB_MASK) != 0xff0000u;
-}
-bool isLitGreen(QRgb c) {
-  return qGreen(c) > 200 && qRed(c) < 180 && qBlue(c) < 80;
-}
 
 struct ScaledCase {
   const char* factor;  // QT_SCALE_FACTOR

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/media_files.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/stalling_fuse.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x_session.h"
@@ -22,10 +23,6 @@ constexpr QPoint kCloseLabel(215, 18);  // "schließen"
 constexpr int kStartTimeoutMs = 30000;
 // From the click: the close animation (about 1.1 s), then the end of the process.
 constexpr int kEndBoundMs = 3000;
-
-bool isMetal(QRgb c) {
-  return qGray(c) > 60 && (c & RGB_MASK) != 0xff0000u;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/media_files.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/weston_server.h"
 #include "ui/skin.h"
 
@@ -78,10 +79,6 @@ bool stripShowsDesktop(const QImage& shot, const QImage& desktop, QPoint place) 
     }
   }
   return true;
-}
-
-bool isLitGreen(QRgb c) {
-  return qGreen(c) > 200 && qRed(c) < 180 && qBlue(c) < 80;
 }
 
 // Where the compositor put the main window: the place at which the background picture's pixels

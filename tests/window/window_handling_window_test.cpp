@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/media_files.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x_session.h"
 #include "ui/skin.h"
@@ -40,20 +41,6 @@ constexpr QPoint kScale(200, 185);        // Leiste
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kReactTimeoutMs = 10000;
 constexpr double kSongSeconds = 20.0;
-
-bool isMetal(QRgb c) {
-  return qGray(c) > 60 && (c & RGB_MASK) != 0xff0000u;
-}
-bool isLitGreen(QRgb c) {
-  return qGreen(c) > 200 && qRed(c) < 180 && qBlue(c) < 80;
-}
-bool isLitOrange(QRgb c) {
-  return qRed(c) > 200 && qGreen(c) > 90 && qGreen(c) < 190 && qBlue(c) < 60;
-}
-// The unlit indicators are grey-brown: no channel far above the others.
-bool isUnlit(QRgb c) {
-  return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) < 60;
-}
 
 double meanGray(const QImage& image, const QRect& area) {
   double sum = 0;
