@@ -126,12 +126,7 @@ TEST_P(ScaledWindow, ADragMovesTheWindowByThePointersOffset) {
   const QPoint grab = c.place + device(kMetal);
   // An offset of whole logical pixels at this ratio, so the move is exact in device pixels.
   const QPoint offset = device(QPoint(118, 104));
-  ASSERT_TRUE(session->xdotool(
-      {QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y()),
-       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-       QString::number(grab.x() + 40), QString::number(grab.y() - 30), QStringLiteral("mousemove"),
-       QString::number(grab.x() + offset.x()), QString::number(grab.y() + offset.y()),
-       QStringLiteral("mouseup"), QStringLiteral("1")}));
+  ASSERT_TRUE(session->dragWithLeftButton(grab, grab + offset));
   const QPoint moved = c.place + offset;
   EXPECT_TRUE(waitForPlayingWindowAt(moved));
   EXPECT_EQ(windowGeometry(), QRect(moved, c.size));

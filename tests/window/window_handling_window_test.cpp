@@ -229,12 +229,7 @@ TEST_F(RunningPlayer, DraggingTheBackgroundMovesTheWindowByThePointersOffset) {
   const QPoint grab = kWindowPlace + kMetal;
   const QPoint offset(118, 105);
   // Two steps with the button held, the second one far outside the window's old place.
-  ASSERT_TRUE(session->xdotool(
-      {QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y()),
-       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-       QString::number(grab.x() + 40), QString::number(grab.y() - 30), QStringLiteral("mousemove"),
-       QString::number(grab.x() + offset.x()), QString::number(grab.y() + offset.y()),
-       QStringLiteral("mouseup"), QStringLiteral("1")}));
+  ASSERT_TRUE(session->dragWithLeftButton(grab, grab + offset));
   const QPoint moved = kWindowPlace + offset;
   const QImage shot = pollScreen(
       kReactTimeoutMs, [&] { return screen(); },

@@ -155,3 +155,11 @@ bool QuorviSession::clickAt(QPoint p, QPoint restAt) {
                   QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
                   QString::number(restAt.x()), QString::number(restAt.y())});
 }
+
+bool QuorviSession::dragWithLeftButton(QPoint from, QPoint to) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                  QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                  QString::number(from.x() + 40), QString::number(from.y() - 30), QStringLiteral("mousemove"),
+                  QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"),
+                  QStringLiteral("1")});
+}

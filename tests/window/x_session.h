@@ -56,6 +56,9 @@ class QuorviSession {
   // hover picture stays on the clicked control. Clicks are spaced well beyond the double-click
   // interval, so each one is a click of its own.
   bool clickAt(QPoint p, QPoint restAt = QPoint(5, 5));
+  // A drag with the left button held: pressed at `from`, moved 40 right and 30 up first, then
+  // to `to`, released there (two steps, so the second reaches far beyond the first).
+  bool dragWithLeftButton(QPoint from, QPoint to);
 
  private:
   QString display_;
