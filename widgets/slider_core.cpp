@@ -54,19 +54,23 @@ void SliderCore::recomputeScale() {
 }
 
 bool SliderCore::setPosition(std::int32_t position) {
+  const int thumbBefore = thumbLeft();
   position_ = std::clamp(position, std::int32_t{0}, maximum_);
   if (pressed_) {
     return false;
   }
   recomputeScale();
-  return true;
+  // The position timer writes 100 times a second; most writes leave the thumb on its pixel.
+  return thumbLeft() != thumbBefore;
 }
 
 bool SliderCore::setMaximum(std::int32_t maximum) {
+  const int thumbBefore = thumbLeft();
   maximum_ = std::max(maximum, std::int32_t{0});
   position_ = std::min(position_, maximum_);
   recomputeScale();
-  return setPosition(position_);
+  setPosition(position_);
+  return !pressed_ && thumbLeft() != thumbBefore;
 }
 
 int SliderCore::thumbLeft() const {

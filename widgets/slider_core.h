@@ -34,9 +34,9 @@ class SliderCore {
   QSize frameSize() const { return frame_; }
 
   std::int32_t position() const { return position_; }
-  // Limited to 0 … maximum() and stored. Returns whether the thumb should be repainted now:
-  // while the slider is pressed the value is only stored and the next move or the release
-  // shows it.
+  // Limited to 0 … maximum() and stored. Returns whether the thumb should be repainted now: only
+  // when it moved to another pixel; while the slider is pressed the value is only stored and the
+  // next move or the release shows it.
   bool setPosition(std::int32_t position);
   std::int32_t maximum() const { return maximum_; }
   // Stored (a negative value counts as 0), the position lowered to it and written again.

@@ -145,7 +145,7 @@ TEST(SliderCore, MovesActOnlyWhileHeldWithinTheThumbHeightUntilTrackingBegins) {
 
 TEST(SliderCore, WritesLimitAndOnlyStoreWhilePressed) {
   SliderCore core = volumeSlider();
-  EXPECT_TRUE(core.setPosition(-5));
+  EXPECT_FALSE(core.setPosition(-5)) << "the thumb stays on its pixel";
   EXPECT_EQ(core.position(), 0);
   EXPECT_TRUE(core.setPosition(500));
   EXPECT_EQ(core.position(), 127);
@@ -159,6 +159,23 @@ TEST(SliderCore, WritesLimitAndOnlyStoreWhilePressed) {
   EXPECT_TRUE(core.setMaximum(50));
   EXPECT_EQ(core.position(), 50) << "a larger position is lowered to the new maximum";
   EXPECT_EQ(core.thumbLeft(), 425);
+}
+
+// The position timer writes every 10 ms; only a write that moves the thumb to another pixel asks
+// for a repaint, and none that does is missed.
+TEST(SliderCore, RepaintsOnlyWhenTheThumbMovesToAnotherPixel) {
+  SliderCore core = positionSlider(180000);
+  int repaints = 0;
+  for (std::int32_t position = 10; position <= 20000; position += 10) {
+    const int before = core.thumbLeft();
+    const bool repaint = core.setPosition(position);
+    EXPECT_EQ(repaint, core.thumbLeft() != before) << "at " << position;
+    repaints += repaint ? 1 : 0;
+  }
+  EXPECT_EQ(repaints, core.thumbLeft()) << "one repaint per pixel the thumb moved";
+  EXPECT_GT(repaints, 0);
+  EXPECT_TRUE(core.setMaximum(90000)) << "a new scale moves the thumb";
+  EXPECT_FALSE(core.setMaximum(90000));
 }
 
 TEST(SliderCore, ZeroMaximumNeverDividesByZero) {
