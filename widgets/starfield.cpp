@@ -47,12 +47,18 @@ void Starfield::makeFrame() {
   }
   core_.makeFrame();
   framePending_ = true;
+  // The frame covers the whole area: what lies beneath need not be painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent, !core_.frame().isNull());
   update(rect());
 }
 
 void Starfield::paintEvent(QPaintEvent*) {
   const bool show = active_ || framePending_;
   framePending_ = false;
+  if (!active_) {
+    // From the next paint on, whatever lies beneath shows again.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+  }
   if (!show || core_.frame().isNull()) {
     return;
   }
