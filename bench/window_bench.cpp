@@ -10,7 +10,11 @@
 //          window), against a bare libmpv program playing the same file;
 //        - the window in video mode playing a 320 x 240 H.264 file in its panel, against mpv's
 //          own X11 output at 160 x 120;
-//        - the peak resident memory of each.
+//        - the peak resident memory of each;
+//      and the floors in the same run: a loop that sleeps to each 10 ms period and reads the
+//      position, the same with a Qt timer on the X server, and a plain Qt window that repaints
+//      a position label, or the label and a starfield frame, each tick (the frame also sent as
+//      one X image request past Qt's repaint).
 //   window_bench [--benchmark_...] [--measure-seconds=N] [--program=PATH]
 // --measure-seconds=0 leaves the comparison out.
 #include <mpv/client.h>
@@ -42,6 +46,7 @@
 #include "app/application.h"
 #include "app/engine_output_level.h"
 #include "bench/support/bare_player.h"
+#include "bench/support/floor_players.h"
 #include "playback/mpv_backend.h"
 #include "playback/wave_out.h"
 #include "tests/support/media_files.h"
@@ -240,6 +245,25 @@ Cost measureBare(const QString& file, int seconds) {
   return measureFor(bare, nullptr, seconds);
 }
 
+// This benchmark's own child in `mode` playing `file`, on a fresh Xvfb when `onServer`.
+Cost measureFloor(const char* mode, const QString& file, int seconds, bool onServer) {
+  std::optional<XvfbServer> server;
+  if (onServer) {
+    server.emplace();
+    if (!server->running()) {
+      return {};
+    }
+  }
+  QProcess child;
+  child.setProcessEnvironment(environmentFor(onServer ? &*server : nullptr));
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), file});
+  if (!child.waitForStarted(kWaitBoundMs)) {
+    return {};
+  }
+  QThread::msleep(kSettleMs);
+  return measureFor(child, onServer ? &*server : nullptr, seconds);
+}
+
 // The built program on a fresh Xvfb with `file` on its command line, measured once its main
 // window is on screen. With `starfield`, Stop and then Play are clicked first: Play's starfield
 // step starts the starfield in audio mode and hides the logo, as after opening through the
@@ -362,6 +386,12 @@ void printRow(const char* what, const Cost& cost, const char* referenceName, con
               cost.ok && reference.ok ? "" : "  FAILED");
 }
 
+void printFloorRow(const char* what, const Cost& cost, const Cost& bare) {
+  std::printf("  %-26s %6.2f s (program %5.2f + X %5.2f)   bare libmpv %6.2f s   %-8s%s\n", what,
+              cost.total(), cost.programCpu, cost.serverCpu, bare.total(),
+              qPrintable(ratio(cost.total(), bare.total())), cost.ok && bare.ok ? "" : "  FAILED");
+}
+
 void comparePlaybackCost(const QString& program, int seconds) {
   if (!QFileInfo(program).isExecutable()) {
     std::printf("program CPU: skipped (no program at %s)\n", qPrintable(program));
@@ -384,6 +414,11 @@ void comparePlaybackCost(const QString& program, int seconds) {
   const Cost stars = measureProgram(program, mp3, seconds, true);
   const Cost video = measureVideoWindow(h264, seconds);
   const Cost native = measureMpvX11(h264, seconds);
+  const Cost sleepLoop = measureFloor("--child-sleep-loop", mp3, seconds, false);
+  const Cost qtTimer = measureFloor("--child-qt-timer", mp3, seconds, true);
+  const Cost plainLabel = measureFloor("--child-plain-label", mp3, seconds, true);
+  const Cost plainStars = measureFloor("--child-plain-stars", mp3, seconds, true);
+  const Cost starsPastQt = measureFloor("--child-stars-past-qt", mp3, seconds, true);
   std::printf("CPU over %d s of playback (user+sys; the X server's share counted), in one run:\n", seconds);
   printRow("MP3, command line", plain, "bare libmpv", bare, "<= 1.8 x");
   printRow(stars.starsMoving ? "MP3, starfield moving" : "MP3, starfield STILL", stars, "bare libmpv", bare,
@@ -393,6 +428,14 @@ void comparePlaybackCost(const QString& program, int seconds) {
       "Peak RSS: audio %.1f MB, starfield %.1f MB, video %.1f MB (goal <= 80 MB); bare libmpv %.1f MB, "
       "mpv x11 %.1f MB\n",
       plain.peakRssMb, stars.peakRssMb, video.peakRssMb, bare.peakRssMb, native.peakRssMb);
+  std::printf("Floors in the same run (no Quorvi code; what showing the position every 10 ms costs):\n");
+  printFloorRow("10 ms sleep + position", sleepLoop, bare);
+  printFloorRow("Qt 10 ms timer + position", qtTimer, bare);
+  printFloorRow("plain Qt window, label", plainLabel, bare);
+  printFloorRow("plain Qt window, stars", plainStars, bare);
+  printFloorRow("stars put past Qt's repaint", starsPastQt, bare);
+  std::printf("Peak RSS of the floors: Qt timer %.1f MB, plain Qt window %.1f MB\n", qtTimer.peakRssMb,
+              plainStars.peakRssMb);
 }
 
 }  // namespace
@@ -400,6 +443,25 @@ void comparePlaybackCost(const QString& program, int seconds) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child-bare") == 0) {
     return playBare(argv[2]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--child-sleep-loop") == 0) {
+    return playWithSleepLoop(argv[2]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--child-qt-timer") == 0) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return playWithQtTimer(argc, argv, argv[2]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--child-plain-label") == 0) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return playWithPlainLabelWindow(argc, argv, argv[2]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--child-plain-stars") == 0) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return playWithPlainStarWindow(argc, argv, argv[2]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--child-stars-past-qt") == 0) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return playWithStarsPastQt(argc, argv, argv[2]);
   }
   if (argc == 3 && std::strcmp(argv[1], "--child-video") == 0) {
     qputenv("QT_QPA_PLATFORM", "xcb");

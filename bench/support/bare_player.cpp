@@ -8,11 +8,11 @@
 #include <QtGlobal>
 #include <clocale>
 
-int playBare(const char* file, int seconds) {
+mpv_handle* startBarePlayback(const char* file) {
   std::setlocale(LC_NUMERIC, "C");
   mpv_handle* mpv = mpv_create();
   if (mpv == nullptr) {
-    return 1;
+    return nullptr;
   }
   const QByteArray audioOutput = qEnvironmentVariableIsEmpty("QUORVI_AUDIO_OUTPUT")
                                      ? QByteArray("null")
@@ -23,10 +23,18 @@ int playBare(const char* file, int seconds) {
   mpv_set_option_string(mpv, "ao", audioOutput.constData());
   if (mpv_initialize(mpv) < 0) {
     mpv_terminate_destroy(mpv);
-    return 1;
+    return nullptr;
   }
   const char* command[] = {"loadfile", file, nullptr};
   mpv_command(mpv, command);
+  return mpv;
+}
+
+int playBare(const char* file, int seconds) {
+  mpv_handle* mpv = startBarePlayback(file);
+  if (mpv == nullptr) {
+    return 1;
+  }
   QElapsedTimer clock;
   clock.start();
   int result = seconds > 0 ? 0 : 1;

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What any program pays that shows a playing file's position every 10 ms, before any work of
+// Quorvi's own: the floors the window's playback costs are judged against. Each plays `file` as
+// playBare() does and runs until it is ended.
+
+// No event loop: the thread sleeps to each 10 ms period and reads the position once.
+int playWithSleepLoop(const char* file);
+
+// A Qt application on the X server that DISPLAY names, without a window: a precise 10 ms QTimer
+// that reads the position once per tick.
+int playWithQtTimer(int argc, char** argv, const char* file);
+
+// The same timer driving a plain frameless 443 x 243 window that shows a label with the position
+// in milliseconds, repainted through Qt's widget repaint when its text changes.
+int playWithPlainLabelWindow(int argc, char** argv, const char* file);
+
+// The same window with what the main window changes in audio mode with the starfield: the label
+// and a 156 x 116 starfield frame (the window's own star arithmetic) every tick, in one paint.
+int playWithPlainStarWindow(int argc, char** argv, const char* file);
+
+// As the previous one, but the starfield frame goes to the X server as one image request per
+// tick, past Qt's repaint and backing store: the least an animated 156 x 116 area can cost
+// through the X server, whatever toolkit draws it.
+int playWithStarsPastQt(int argc, char** argv, const char* file);
