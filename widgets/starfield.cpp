@@ -31,6 +31,12 @@ void Starfield::setActive(bool on) {
     }
   } else {
     timer_.stop();
+    if (frameOnlyOnScreen_) {
+      // The last frame went past the backing store: painted once more, an expose shows it too.
+      frameOnlyOnScreen_ = false;
+      framePending_ = true;
+      update(rect());
+    }
   }
 }
 
@@ -46,6 +52,10 @@ void Starfield::makeFrame() {
     return;
   }
   core_.makeFrame();
+  if (direct_.put(core_.frame())) {
+    frameOnlyOnScreen_ = true;
+    return;
+  }
   framePending_ = true;
   // The frame covers the whole area: what lies beneath need not be painted first.
   setAttribute(Qt::WA_OpaquePaintEvent, !core_.frame().isNull());

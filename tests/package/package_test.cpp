@@ -236,9 +236,13 @@ TEST_F(DebianPackage, ControlFieldsNameTheProgramItsSectionAndDependencies) {
                               "timgm6mb-soundfont", "libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
     EXPECT_TRUE(names.contains(QLatin1String(package))) << package << " missing from " << field("Depends");
   }
+  // dpkg-shlibdeps writes the version the used symbols need; a library whose symbols all date
+  // from its first version (libxcb1's here) rightly comes without one.
   for (const QString& d : depends) {
-    if (d.startsWith(QLatin1String("lib"))) {
-      EXPECT_TRUE(d.contains(QLatin1String("(>= "))) << d.toStdString() << ": a library with its version";
+    for (const char* library : {"libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
+      if (d.section(QLatin1Char(' '), 0, 0) == QLatin1String(library)) {
+        EXPECT_TRUE(d.contains(QLatin1String("(>= "))) << d.toStdString() << ": a library with its version";
+      }
     }
   }
 }

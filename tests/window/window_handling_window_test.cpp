@@ -2,6 +2,7 @@
 // The built program on a private X server: the start-up with the fading splash, and real pointer
 // input (xdotool) on the transport buttons, the background and the panel switches.
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -37,6 +38,7 @@ constexpr QPoint kSwitchVolKey(30, 130);
 constexpr QPoint kSwitchLevelKey(91, 130);
 constexpr QPoint kVolumeStrip(200, 152);  // Slider2, below the background
 constexpr QPoint kScale(200, 185);        // Leiste
+constexpr QRect kStarfield(278, 10, 156, 116);
 
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kReactTimeoutMs = 10000;
@@ -50,6 +52,21 @@ double meanGray(const QImage& image, const QRect& area) {
     }
   }
   return sum / (area.width() * area.height());
+}
+
+// The starfield on screen: nearly all black, with grey stars.
+bool starfieldShows(const QImage& area) {
+  int black = 0;
+  int stars = 0;
+  for (int y = 0; y < area.height(); ++y) {
+    for (int x = 0; x < area.width(); ++x) {
+      const QRgb pixel = area.pixel(x, y);
+      const bool grey = qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+      black += pixel == qRgb(0, 0, 0) ? 1 : 0;
+      stars += grey && qGray(pixel) > 0 ? 1 : 0;
+    }
+  }
+  return black > area.width() * area.height() * 9 / 10 && stars > 20;
 }
 
 template <typename Pred>
@@ -222,6 +239,48 @@ TEST_F(RunningPlayer, TransportButtonsAnswerRealClicks) {
       [](const QImage& i) { return isLitGreen(i.pixel(kPlayIndicator)); });
   EXPECT_TRUE(isLitGreen(w.pixel(kPlayIndicator))) << "Play did not start playing again";
   EXPECT_EQ(session->process.state(), QProcess::Running);
+}
+
+// Stop and Play start the starfield in audio mode: its frames reach the screen and move (on X
+// they go straight to the window, past Qt's repaint); Stop brings the logo back over them.
+TEST_F(RunningPlayer, TheStarfieldMovesOnScreenAndStopBringsTheLogoBack) {
+  ASSERT_TRUE(waitForPlayingWindowAt(kWindowPlace));
+  ASSERT_TRUE(click(kStopCentre));
+  const QImage afterStop = pollScreen(
+      kReactTimeoutMs, [&] { return windowAt(kWindowPlace); },
+      [](const QImage& i) { return isUnlit(i.pixel(kPlayIndicator)); });
+  ASSERT_TRUE(isUnlit(afterStop.pixel(kPlayIndicator))) << "Play is not shown after Stop";
+  // Far enough after the Stop click that the two are never taken for a double click.
+  QThread::msleep(700);
+  ASSERT_TRUE(click(kPlayCentre));
+  const QImage first = pollScreen(
+      kReactTimeoutMs, [&] { return windowAt(kWindowPlace); },
+      [](const QImage& w) { return starfieldShows(w.copy(kStarfield)); });
+  ASSERT_TRUE(starfieldShows(first.copy(kStarfield))) << "no starfield after Play";
+  const QImage later = pollScreen(
+      kReactTimeoutMs, [&] { return windowAt(kWindowPlace); },
+      [&](const QImage& w) {
+        return starfieldShows(w.copy(kStarfield)) && w.copy(kStarfield) != first.copy(kStarfield);
+      });
+  EXPECT_TRUE(starfieldShows(later.copy(kStarfield)) && later.copy(kStarfield) != first.copy(kStarfield))
+      << "the stars stand still";
+  // The frames land exactly on their area: the panel's bevel around it never changes.
+  const QRect bevel = kStarfield.adjusted(-2, -2, 2, 2);
+  for (int row = bevel.top(); row <= bevel.bottom(); ++row) {
+    for (int column = bevel.left(); column <= bevel.right(); ++column) {
+      if (!kStarfield.contains(column, row)) {
+        ASSERT_EQ(first.pixel(column, row), later.pixel(column, row)) << "at " << column << "," << row;
+      }
+    }
+  }
+
+  ASSERT_TRUE(click(kStopCentre));
+  const QImage stopped = pollScreen(
+      kReactTimeoutMs, [&] { return windowAt(kWindowPlace).copy(kStarfield); },
+      [](const QImage& area) { return meanGray(area, area.rect()) > 128; });
+  EXPECT_GT(meanGray(stopped, stopped.rect()), 128) << "the logo did not come back over the stars";
+  QThread::msleep(100);
+  EXPECT_EQ(windowAt(kWindowPlace).copy(kStarfield), stopped) << "frames still reach the screen";
 }
 
 TEST_F(RunningPlayer, DraggingTheBackgroundMovesTheWindowByThePointersOffset) {

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/direct_frame.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+xcb_connection_t* xcbConnection() {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The 24-bit depth this class writes, 32 bits per pixel with the padding byte ignored, which is
+// QImage::Format_RGB32's layout in memory on a little-endian server.
+constexpr std::uint8_t kDepth = 24;
+
+// Whether the whole widget shows: at every level it lies within its parent and no shown sibling
+// above it (later among the parent's children) overlaps it. Qt's visibleRegion() would not do:
+// it leaves out siblings that paint with transparency, such as the skin's pictures.
+bool wholeAndUncovered(const QWidget* widget) {
+  QRect area = widget->rect();
+  for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+    const QWidget* parent = w->parentWidget();
+    if (parent == nullptr) {
+      return false;
+    }
+    area.translate(w->pos());
+    if (!parent->rect().contains(area)) {
+      return false;
+    }
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+      const auto* sibling = qobject_cast<const QWidget*>(siblings.at(i));
+      if (sibling != nullptr && !sibling->isWindow() && sibling->isVisible() &&
+          sibling->geometry().intersects(area)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+DirectFrame::DirectFrame(QWidget* widget) : widget_(widget) {}
+
+DirectFrame::~DirectFrame() {
+  if (gc_ != 0) {
+    if (xcb_connection_t* connection = xcbConnection()) {
+      xcb_free_gc(connection, gc_);
+    }
+  }
+}
+
+bool DirectFrame::prepare() {
+  xcb_connection_t* connection = xcbConnection();
+  QWidget* window = widget_ != nullptr ? widget_->window() : nullptr;
+  if (connection == nullptr || window == nullptr || window->windowHandle() == nullptr) {
+    return false;
+  }
+  const auto windowId = static_cast<std::uint32_t>(window->winId());
+  if (windowId == window_) {
+    return depthFits_;
+  }
+  if (gc_ != 0) {
+    xcb_free_gc(connection, gc_);
+    gc_ = 0;
+  }
+  window_ = windowId;
+  // Asked once per window: the one round trip this path ever makes.
+  const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windowId), nullptr), &std::free);
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  depthFits_ = geometry != nullptr && geometry->depth == kDepth &&
+               setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  if (depthFits_) {
+    xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup);
+    bool thirtyTwoBits = false;
+    for (; format.rem > 0; xcb_format_next(&format)) {
+      if (format.data->depth == kDepth) {
+        thirtyTwoBits = format.data->bits_per_pixel == 32;
+      }
+    }
+    depthFits_ = thirtyTwoBits;
+  }
+  if (depthFits_) {
+    gc_ = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc_, windowId, 0, nullptr);
+  }
+  return depthFits_;
+}
+
+bool DirectFrame::put(const QImage& frame) {
+  QWidget* widget = widget_;
+  if (widget == nullptr || !widget->isVisible() || frame.format() != QImage::Format_RGB32 ||
+      frame.size() != widget->size() || widget->devicePixelRatioF() != 1.0 ||
+      widget->window()->testAttribute(Qt::WA_TranslucentBackground) || !wholeAndUncovered(widget) ||
+      !prepare()) {
+    return false;
+  }
+  xcb_connection_t* connection = xcbConnection();
+  // 4-byte units; a picture too large for one request takes the usual way.
+  if (frame.sizeInBytes() + 64 > qsizetype(xcb_get_maximum_request_length(connection)) * 4) {
+    return false;
+  }
+  const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+  xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
+                static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(frame.height()),
+                static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), 0, kDepth,
+                static_cast<std::uint32_t>(frame.sizeInBytes()), frame.constBits());
+  xcb_flush(connection);
+  return true;
+}

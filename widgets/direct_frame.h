@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+
+// Sends an opaque widget's new picture straight to its window on an X server as one image
+// request, past Qt's repaint: no paint pass over the widget tree, no round trip to the server
+// before the backing store may be written, no flush of the backing store. For an area that
+// changes 100 times a second that is most of a frame's cost.
+//
+// Only where the result is exactly what a repaint would show: the xcb platform, a device pixel
+// ratio of 1, a 24-bit window, the widget shown and covered by nothing. Elsewhere put() returns
+// false and the caller repaints as usual. Qt's backing store keeps the picture it painted last,
+// so the widget must also paint its current picture in its paint event (an expose between two
+// puts shows the older picture for one frame).
+class DirectFrame {
+ public:
+  explicit DirectFrame(QWidget* widget);
+  ~DirectFrame();
+  DirectFrame(const DirectFrame&) = delete;
+  DirectFrame& operator=(const DirectFrame&) = delete;
+
+  // `frame` is the widget's picture at its size, in QImage::Format_RGB32. Returns whether it went
+  // to the window.
+  bool put(const QImage& frame);
+
+ private:
+  bool prepare();
+
+  QPointer<QWidget> widget_;
+  // The window the GC was made for; another window (the widget re-parented, the window made
+  // anew) gets a new one.
+  std::uint32_t window_ = 0;
+  std::uint32_t gc_ = 0;
+  bool depthFits_ = false;
+};
