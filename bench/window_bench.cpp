@@ -433,7 +433,7 @@ void comparePlaybackCost(const QString& program, int seconds) {
   printFloorRow("Qt 10 ms timer + position", qtTimer, bare);
   printFloorRow("plain Qt window, label", plainLabel, bare);
   printFloorRow("plain Qt window, stars", plainStars, bare);
-  printFloorRow("stars put past Qt's repaint", starsPastQt, bare);
+  printFloorRow("stars past Qt's repaint", starsPastQt, bare);
   std::printf("Peak RSS of the floors: Qt timer %.1f MB, plain Qt window %.1f MB\n", qtTimer.peakRssMb,
               plainStars.peakRssMb);
 }
