@@ -19,10 +19,9 @@ xcb_connection_t* xcbConnection() {
 // QImage::Format_RGB32's layout in memory on a little-endian server.
 constexpr std::uint8_t kDepth = 24;
 
-// Whether the whole widget shows: at every level it lies within its parent and no shown sibling
-// above it (later among the parent's children) overlaps it. Qt's visibleRegion() would not do:
-// it leaves out siblings that paint with transparency, such as the skin's pictures.
-bool wholeAndUncovered(const QWidget* widget) {
+}  // namespace
+
+bool showsWholeAndUncovered(const QWidget* widget) {
   QRect area = widget->rect();
   for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
     const QWidget* parent = w->parentWidget();
@@ -45,20 +44,20 @@ bool wholeAndUncovered(const QWidget* widget) {
   return true;
 }
 
-}  // namespace
-
 DirectFrame::DirectFrame(QWidget* widget) : widget_(widget) {}
 
 DirectFrame::~DirectFrame() {
-  if (gc_ != 0) {
-    if (xcb_connection_t* connection = xcbConnection()) {
-      xcb_free_gc(connection, gc_);
-    }
+  // Only while the application (and so its connection) is still there.
+  if (gc_ != 0 && xcbConnection() != nullptr) {
+    xcb_free_gc(connection_, gc_);
   }
 }
 
 bool DirectFrame::prepare() {
-  xcb_connection_t* connection = xcbConnection();
+  if (connection_ == nullptr) {
+    connection_ = xcbConnection();
+  }
+  xcb_connection_t* connection = connection_;
   QWidget* window = widget_ != nullptr ? widget_->window() : nullptr;
   if (connection == nullptr || window == nullptr || window->windowHandle() == nullptr) {
     return false;
@@ -99,11 +98,11 @@ bool DirectFrame::put(const QImage& frame) {
   QWidget* widget = widget_;
   if (widget == nullptr || !widget->isVisible() || frame.format() != QImage::Format_RGB32 ||
       frame.size() != widget->size() || widget->devicePixelRatioF() != 1.0 ||
-      widget->window()->testAttribute(Qt::WA_TranslucentBackground) || !wholeAndUncovered(widget) ||
+      widget->window()->testAttribute(Qt::WA_TranslucentBackground) || !showsWholeAndUncovered(widget) ||
       !prepare()) {
     return false;
   }
-  xcb_connection_t* connection = xcbConnection();
+  xcb_connection_t* connection = connection_;
   // 4-byte units; a picture too large for one request takes the usual way.
   if (frame.sizeInBytes() + 64 > qsizetype(xcb_get_maximum_request_length(connection)) * 4) {
     return false;

@@ -7,6 +7,14 @@
 
 #include <cstdint>
 
+struct xcb_connection_t;
+
+// Whether the whole widget shows within its window: at every level it lies within its parent and
+// no shown sibling above it (later among the parent's children) overlaps it. Qt's
+// visibleRegion() would not do: it leaves out siblings that paint with transparency, such as the
+// skin's pictures.
+bool showsWholeAndUncovered(const QWidget* widget);
+
 // Sends an opaque widget's new picture straight to its window on an X server as one image
 // request, past Qt's repaint: no paint pass over the widget tree, no round trip to the server
 // before the backing store may be written, no flush of the backing store. For an area that
@@ -32,6 +40,9 @@ class DirectFrame {
   bool prepare();
 
   QPointer<QWidget> widget_;
+  // The application's X connection, found once: the lookup through Qt's native interface costs
+  // more than the rest of a put's checks together.
+  xcb_connection_t* connection_ = nullptr;
   // The window the GC was made for; another window (the widget re-parented, the window made
   // anew) gets a new one.
   std::uint32_t window_ = 0;
