@@ -4,16 +4,13 @@
 #include <mpv/client.h>
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <ctime>
 
-#include <xcb/xcb.h>
-
 #include "bench/support/bare_player.h"
+#include "widgets/direct_frame.h"
 #include "widgets/starfield_core.h"
 
 namespace {
@@ -26,17 +23,43 @@ qint64 positionMs(mpv_handle* mpv) {
   return qRound64(seconds * 1000);
 }
 
-// The position label and the starfield area, painted the plain way: text on black, the frame
-// as it is.
+// The starfield area: an opaque child that paints the frame as it is.
+class StarArea : public QWidget {
+ public:
+  explicit StarArea(QWidget* parent) : QWidget(parent), direct_(this) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(278, 10, 156, 116);
+    stars_.setSize(size());
+  }
+
+  // The next frame, repainted through Qt or put into the window past its repaint.
+  void step(bool pastQt) {
+    stars_.makeFrame();
+    if (!pastQt || !direct_.put(stars_.frame())) {
+      update();
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(0, 0, stars_.frame());
+  }
+
+ private:
+  StarfieldCore stars_;
+  DirectFrame direct_;
+};
+
+// A window with the position label and, when asked, the starfield area, painted the plain way.
 class PlainView : public QWidget {
  public:
   PlainView(bool withStars, bool starsPastQt)
       : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-        withStars_(withStars),
+        stars_(withStars ? new StarArea(this) : nullptr),
         starsPastQt_(starsPastQt) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(443, 243);
-    stars_.setSize(QSize(156, 116));
   }
 
   void tick(qint64 position) {
@@ -45,56 +68,24 @@ class PlainView : public QWidget {
       label_ = text;
       update(kLabelArea);
     }
-    if (withStars_) {
-      stars_.makeFrame();
-      if (starsPastQt_) {
-        putStars();
-      } else {
-        update(kStarArea);
-      }
+    if (stars_ != nullptr) {
+      stars_->step(starsPastQt_);
     }
   }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
+  void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (event->region().intersects(kLabelArea)) {
-      painter.fillRect(rect(), Qt::darkGray);
-      painter.fillRect(kLabelArea, Qt::black);
-      painter.setPen(Qt::green);
-      painter.drawText(kLabelArea, Qt::AlignRight | Qt::AlignVCenter, label_);
-    }
-    if (withStars_) {
-      painter.drawImage(kStarArea.topLeft(), stars_.frame());
-    }
+    painter.fillRect(rect(), Qt::darkGray);
+    painter.fillRect(kLabelArea, Qt::black);
+    painter.setPen(Qt::green);
+    painter.drawText(kLabelArea, Qt::AlignRight | Qt::AlignVCenter, label_);
   }
 
  private:
   static constexpr QRect kLabelArea{380, 225, 54, 14};
-  static constexpr QRect kStarArea{278, 10, 156, 116};
-  // The frame straight into the window with one PutImage request: no repaint, no backing store,
-  // no round trip (the window's visual is the screen's 24-bit one, 32 bits per pixel).
-  void putStars() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || !isVisible()) {
-      return;
-    }
-    xcb_connection_t* connection = x11->connection();
-    if (gc_ == 0) {
-      gc_ = xcb_generate_id(connection);
-      xcb_create_gc(connection, gc_, xcb_window_t(winId()), 0, nullptr);
-    }
-    const QImage& frame = stars_.frame();
-    xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(winId()), gc_,
-                  std::uint16_t(frame.width()), std::uint16_t(frame.height()), std::int16_t(kStarArea.x()),
-                  std::int16_t(kStarArea.y()), 0, 24, std::uint32_t(frame.sizeInBytes()), frame.constBits());
-    xcb_flush(connection);
-  }
-
-  bool withStars_;
+  StarArea* stars_;
   bool starsPastQt_;
-  xcb_gcontext_t gc_ = 0;
-  StarfieldCore stars_;
   QString label_;
 };
 

@@ -21,6 +21,6 @@ int playWithPlainLabelWindow(int argc, char** argv, const char* file);
 int playWithPlainStarWindow(int argc, char** argv, const char* file);
 
 // As the previous one, but the starfield frame goes to the X server as one image request per
-// tick, past Qt's repaint and backing store: the least an animated 156 x 116 area can cost
-// through the X server, whatever toolkit draws it.
+// tick, past Qt's repaint and backing store (DirectFrame, as the main window's starfield does):
+// the least an animated 156 x 116 area can cost through the X server.
 int playWithStarsPastQt(int argc, char** argv, const char* file);
