@@ -447,21 +447,19 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child-sleep-loop") == 0) {
     return playWithSleepLoop(argv[2]);
   }
-  if (argc == 3 && std::strcmp(argv[1], "--child-qt-timer") == 0) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return playWithQtTimer(argc, argv, argv[2]);
-  }
-  if (argc == 3 && std::strcmp(argv[1], "--child-plain-label") == 0) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return playWithPlainLabelWindow(argc, argv, argv[2]);
-  }
-  if (argc == 3 && std::strcmp(argv[1], "--child-plain-stars") == 0) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return playWithPlainStarWindow(argc, argv, argv[2]);
-  }
-  if (argc == 3 && std::strcmp(argv[1], "--child-stars-past-qt") == 0) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return playWithStarsPastQt(argc, argv, argv[2]);
+  // The floors that run a Qt application on the X server the environment names.
+  const struct {
+    const char* option;
+    int (*play)(int, char**, const char*);
+  } qtFloors[] = {{"--child-qt-timer", playWithQtTimer},
+                  {"--child-plain-label", playWithPlainLabelWindow},
+                  {"--child-plain-stars", playWithPlainStarWindow},
+                  {"--child-stars-past-qt", playWithStarsPastQt}};
+  for (const auto& floor : qtFloors) {
+    if (argc == 3 && std::strcmp(argv[1], floor.option) == 0) {
+      qputenv("QT_QPA_PLATFORM", "xcb");
+      return floor.play(argc, argv, argv[2]);
+    }
   }
   if (argc == 3 && std::strcmp(argv[1], "--child-video") == 0) {
     qputenv("QT_QPA_PLATFORM", "xcb");
