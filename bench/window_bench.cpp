@@ -233,20 +233,9 @@ QProcessEnvironment environmentFor(const XvfbServer* server) {
 // Settling time before a span is measured: start-up and the first frames are not counted.
 constexpr int kSettleMs = 1000;
 
-// A bare libmpv program (no window, no X server) playing `file`.
-Cost measureBare(const QString& file, int seconds) {
-  QProcess bare;
-  bare.setProcessEnvironment(environmentFor(nullptr));
-  bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-bare"), file});
-  if (!bare.waitForStarted(kWaitBoundMs)) {
-    return {};
-  }
-  QThread::msleep(kSettleMs);
-  return measureFor(bare, nullptr, seconds);
-}
-
-// This benchmark's own child in `mode` playing `file`, on a fresh Xvfb when `onServer`.
-Cost measureFloor(const char* mode, const QString& file, int seconds, bool onServer) {
+// This benchmark's own child in `mode` playing `file`, on a fresh Xvfb when `onServer`: the bare
+// libmpv program and the floors.
+Cost measureChild(const char* mode, const QString& file, int seconds, bool onServer) {
   std::optional<XvfbServer> server;
   if (onServer) {
     server.emplace();
@@ -409,16 +398,16 @@ void comparePlaybackCost(const QString& program, int seconds) {
     std::printf("program CPU: skipped (ffmpeg is needed to make the media)\n");
     return;
   }
-  const Cost bare = measureBare(mp3, seconds);
+  const Cost bare = measureChild("--child-bare", mp3, seconds, false);
   const Cost plain = measureProgram(program, mp3, seconds, false);
   const Cost stars = measureProgram(program, mp3, seconds, true);
   const Cost video = measureVideoWindow(h264, seconds);
   const Cost native = measureMpvX11(h264, seconds);
-  const Cost sleepLoop = measureFloor("--child-sleep-loop", mp3, seconds, false);
-  const Cost qtTimer = measureFloor("--child-qt-timer", mp3, seconds, true);
-  const Cost plainLabel = measureFloor("--child-plain-label", mp3, seconds, true);
-  const Cost plainStars = measureFloor("--child-plain-stars", mp3, seconds, true);
-  const Cost starsPastQt = measureFloor("--child-stars-past-qt", mp3, seconds, true);
+  const Cost sleepLoop = measureChild("--child-sleep-loop", mp3, seconds, false);
+  const Cost qtTimer = measureChild("--child-qt-timer", mp3, seconds, true);
+  const Cost plainLabel = measureChild("--child-plain-label", mp3, seconds, true);
+  const Cost plainStars = measureChild("--child-plain-stars", mp3, seconds, true);
+  const Cost starsPastQt = measureChild("--child-stars-past-qt", mp3, seconds, true);
   std::printf("CPU over %d s of playback (user+sys; the X server's share counted), in one run:\n", seconds);
   printRow("MP3, command line", plain, "bare libmpv", bare, "<= 1.8 x");
   printRow(stars.starsMoving ? "MP3, starfield moving" : "MP3, starfield STILL", stars, "bare libmpv", bare,
