@@ -5,7 +5,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/desktop_url_opener.h"
-#include "app/engine_output_level.h"
 #include "app/session_bus.h"
 #include "app/single_instance.h"
 #include "playback/mpv_backend.h"
@@ -40,12 +39,11 @@ int main(int argc, char** argv) {
   }
 
   auto backend = std::make_unique<MpvBackend>();
-  // The window owns the engine (through its media device) and the wave-out output; the output
-  // is destroyed first, and this level outlives both.
-  EngineOutputLevel output(*backend);
+  // The window owns the engine (through its media device) and the wave-out output, whose level
+  // is the engine's own output volume.
   MainFensterServices services;
+  services.waveOut = std::make_unique<EngineWaveOut>(*backend);
   services.mediaBackend = std::move(backend);
-  services.waveOut = std::make_unique<EngineWaveOut>(output);
   services.fileDialog = std::make_unique<QtFileDialogRunner>();
   services.urlOpener = std::make_unique<DesktopUrlOpener>();
   services.arguments = arguments;

@@ -44,7 +44,6 @@
 #include <benchmark/benchmark.h>
 
 #include "app/application.h"
-#include "app/engine_output_level.h"
 #include "bench/support/bare_player.h"
 #include "bench/support/floor_players.h"
 #include "playback/mpv_backend.h"
@@ -345,12 +344,11 @@ int runVideoWindow(int argc, char** argv, const QString& file) {
   Application app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   auto backend = std::make_unique<MpvBackend>();
-  EngineOutputLevel output(*backend);
   auto dialog = std::make_unique<ScriptedFileDialog>();
   dialog->answers.push_back(OpenDialogChoice{file, 2});
   MainFensterServices services;
+  services.waveOut = std::make_unique<EngineWaveOut>(*backend);
   services.mediaBackend = std::move(backend);
-  services.waveOut = std::make_unique<EngineWaveOut>(output);
   services.fileDialog = std::move(dialog);
   services.urlOpener = std::make_unique<RecordingUrlOpener>();
   TMainFenster window(Skin::load(), std::move(services));

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -11,30 +10,47 @@
 #include <memory>
 #include <optional>
 
+#include "playback/file_stream.h"
 #include "playback/media_backend.h"
+#include "playback/mpv_engine.h"
 #include "playback/mpv_handle.h"
+#include "playback/open_checks.h"
+#include "playback/playback_clock.h"
+#include "playback/wave_out.h"
 
 // The real media backend over libmpv, one instance at a time: closing a file only unloads it, but
 // an instance that stops answering (a read of a stalled network share that never returns keeps
 // libmpv from ever finishing the file) is abandoned, not waited for. Its teardown runs on a
-// thread of its own, and the next open gets a fresh instance at once. It plays local files only: a name is
-// always taken as a path, never as a URL or a protocol, and references inside files (playlists, directories,
-// linked files) are not followed by libmpv. A local M3U playlist is resolved here instead: its first entry
-// that names a local regular file is what loads (see local_playlist.h).
+// thread of its own, and the next open gets a fresh instance at once (mpv_engine.h).
+//
+// It plays local files only: a name is always taken as a path, never as a URL or a protocol, and
+// references inside files (playlists, directories, linked files) are not followed by libmpv. A
+// local M3U playlist is resolved before the open instead: its first entry that names a local
+// regular file is what loads (open_checks.h).
+//
+// Every read of the user's file is bounded. The looks before an open (content sniffing, the
+// playlist, the MIDI song, the picture size) and after it (the stream scan, the sound track's
+// facts) run through bounded_work; libmpv reads the file through a private stream
+// (file_stream.h) whose reads are watched, and a read that has not returned for kReadBoundMs
+// gives the file up with kResultFileLost, whatever the playback clock does.
+//
+// The position shown while playing comes from PlaybackClock: libmpv's reports, run on with the
+// monotonic clock between them.
 //
 // Threading: every method runs on the UI thread that created the backend. libmpv's wakeup and
 // render-update callbacks run on libmpv's threads and do nothing but post a queued call back to
 // the UI thread, where events are drained and frames rendered.
 //
-// Video is drawn with libmpv's software renderer into a QImage of the target rectangle's size,
-// which is handed to the current VideoSurface each time libmpv has a new frame.
+// Video is drawn with libmpv's software renderer (video_renderer.h) into a QImage of the target
+// rectangle's size, which is handed to the current VideoSurface each time libmpv has a new frame.
 //
 // Audio goes to the output named by the environment variable QUORVI_AUDIO_OUTPUT (e.g. "null"
-// for tests and headless runs); unset, libmpv chooses.
+// for tests and headless runs); unset, libmpv chooses. The backend is also that output's level
+// (OutputLevel): libmpv's volume, carried over to every fresh instance.
 //
 // MIDI files (known by their content) play through the same engine: a synthesizer renders them
 // into a private stream that libmpv reads as a WAV file (MidiStreamSource).
-class MpvBackend : public MediaBackend {
+class MpvBackend : public MediaBackend, public OutputLevel {
  public:
   // The backend's own result codes (besides MediaBackend's shared ones). libmpv's errors map to
   // kMpvErrorBase - mpv_error (libmpv's codes are negative).
@@ -79,9 +95,12 @@ class MpvBackend : public MediaBackend {
   static constexpr int kStopBoundMs = 500;
   // How long the teardown of the last instance is waited for when the backend goes.
   static constexpr int kTeardownBoundMs = 1500;
-  // Playing, the clock has not moved for this long although the media is not at its end: the
-  // file's data stopped coming.
-  static constexpr int kStallBoundMs = 4000;
+  // A read of the open file that has not returned for this long: the share stopped answering,
+  // and the file is given up (kResultFileLost). The same bound holds for the program's own reads
+  // of the file before an open. A slow share whose reads each take a few seconds plays on.
+  static constexpr int kReadBoundMs = 8000;
+  // A read taking longer than this holds the position where it is (the data is not arriving).
+  static constexpr int kSlowReadMs = 100;
   // The largest picture decoded (4096 x 4096: 4K video fits); larger ones are refused before
   // their first frame, since every decoded frame of such a picture holds gigabytes.
   static constexpr qint64 kMaxPicturePixels = 4096LL * 4096LL;
@@ -89,7 +108,8 @@ class MpvBackend : public MediaBackend {
   // has 8000 Hz; nothing real has less than 1000).
   static constexpr int kMinSampleRate = 1000;
 
-  MpvBackend();
+  // `readBoundMs`: see kReadBoundMs (tests of stalled shares shorten it).
+  explicit MpvBackend(int readBoundMs = kReadBoundMs);
   ~MpvBackend() override;
   MpvBackend(const MpvBackend&) = delete;
   MpvBackend& operator=(const MpvBackend&) = delete;
@@ -104,8 +124,8 @@ class MpvBackend : public MediaBackend {
   MediaQuery position() override;
   MediaQuery length() override;
   int setTimeFormat(int format) override;
-  bool hasVideo() const override { return hasVideo_; }
-  QSize pictureSize() const override { return pictureSize_; }
+  bool hasVideo() const override { return file_.hasVideo; }
+  QSize pictureSize() const override { return file_.pictureSize; }
   // The loaded file's title, artist and album from libmpv's `metadata` (keys in any case).
   MediaTags tags() const override;
   int setVideoSurface(VideoSurface* surface) override;
@@ -115,8 +135,8 @@ class MpvBackend : public MediaBackend {
   // The engine's output level in per cent of the source's amplitude (0..100, linear: 50 is
   // -6 dB). It applies to what plays now and to every file opened later. Returns false when
   // libmpv refuses the value.
-  bool setOutputVolume(double percent);
-  double outputVolume() const;
+  bool setOutputVolume(double percent) override;
+  double outputVolume() const override;
   // libmpv's `volume` property for a linear level in per cent, and back.
   static double volumePropertyFor(double percent);
   static double percentForVolumeProperty(double volume);
@@ -129,9 +149,44 @@ class MpvBackend : public MediaBackend {
   static int teardownsRunning();
 
  private:
-  struct Engine;
+  // Everything known of the open file. Reset in one place, forgetFile().
+  struct OpenFile {
+    bool loaded = false;  // open, as far as the device is concerned
+    // libmpv ended the open file by itself.
+    bool gone = false;
+    // The one file libmpv may load (the private stream's name).
+    QByteArray expectedPath;
+    // The reads of the user's file (empty for a MIDI song, which is rendered, not read).
+    std::shared_ptr<ReadWatch> reads;
+    // What the drained events told; the waits look at these.
+    bool fileLoaded = false;
+    // The loaded file's picture, as the demuxer tells it (0 when it has none).
+    qint64 demuxPixels = 0;
+    // The loaded file's sound: its declared sample rate (0: none or unknown), and whether the
+    // file is empty (no picture and a length of 0).
+    int sampleRate = 0;
+    bool empty = false;
+    // Whether libmpv still held the file's sound when those were read (it lets go of a file
+    // whose sound cannot start at once, and the reads then fail).
+    bool soundRead = false;
+    // The restart count when the last seek was issued: the seek is in flight until it changes.
+    std::optional<quint64> seekInFlightSince;
+    // Observed properties: libmpv sends their changes as events, so a query reads these
+    // instead of waking libmpv's core thread.
+    std::optional<double> timePos;  // seconds; empty while libmpv has no position
+    bool eofReached = false;
+    std::optional<double> duration;  // seconds
+    // The position shown, from libmpv's reports and the monotonic clock; its length is the
+    // file's, asked once.
+    PlaybackClock clock;
+    bool hasVideo = false;
+    QSize pictureSize;
+    VideoSurface* surface = nullptr;
+    std::optional<QRect> rect;
+  };
+
   // Starts a libmpv instance with this backend's options, callbacks and output level.
-  std::unique_ptr<Engine> createEngine();
+  std::unique_ptr<MpvEngine> createEngine();
   // Drops the current instance without waiting for it and forgets its file; the next open (or
   // any command that needs one) starts a fresh instance.
   void abandonEngine();
@@ -139,18 +194,21 @@ class MpvBackend : public MediaBackend {
   bool ensureEngine();
   mpv_handle* mpv() const;
   mpv_render_context* renderContext() const;
-  // Forgets everything the events told about the file (a new instance knows nothing).
-  void resetFileState();
-  // A file that is open and playing, whose clock stands still: its data stopped coming.
-  bool playbackStalled();
-  static int checkName(const QByteArray& path);
+  // Takes the picture off the surface and forgets everything about the file.
+  void forgetFile();
+  // A read of the open file has not returned for the bound: the share stopped answering.
+  bool readStalled() const;
+  // Gives the file up after a stalled read (with its instance, which waits for the read).
+  MediaQuery fileLost();
 
   static void onWakeup(void* self);
   static void onRenderUpdate(void* self);
 
-  // Prepares the synthesizer for the MIDI file `path` and hands it to the private stream;
-  // `target` becomes the stream's name, the one thing libmpv is then allowed to load.
-  int prepareMidi(const QString& path, QString& target);
+  // The instance's name for the file the checks chose: the MIDI song's stream, or the file's.
+  int prepareTarget(OpenCheck& check, QString& target);
+  // Runs `work` (a read of the user's file) within the read bound; empty when it did not return.
+  template <typename T, typename Work>
+  std::optional<T> readBounded(Work work) const;
 
   void drainEvents();
   // Takes every event libmpv has queued for this client, without waiting.
@@ -172,9 +230,8 @@ class MpvBackend : public MediaBackend {
   // Reads the clock and the end flag from libmpv itself. Commands use it; queries do not, since
   // every synchronous read stops libmpv's core thread.
   void refreshClock();
-  // The position while playing, by the last clock value libmpv reported, rounded, never the
-  // length and never behind a place already reported.
-  MediaQuery clockPosition();
+  // Hands libmpv's position (time-pos) to the clock.
+  void reportPosition();
   int unload();
   void learnVideo();
   // The loaded file has a sound track, and an audio output is running to play it.
@@ -192,55 +249,19 @@ class MpvBackend : public MediaBackend {
 
   // `context_` (the receiver of the queued calls) goes last.
   QObject context_;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<MpvEngine> engine_;
+  const int readBoundMs_;
   double outputPercent_ = 100;  // carried over to a fresh instance
 
   std::atomic<bool> drainQueued_{false};
   std::atomic<bool> renderQueued_{false};
 
-  // What the drained events told; the waits look at these.
-  bool fileLoaded_ = false;
-  // The loaded file's picture, as the demuxer tells it (0 when it has none).
-  qint64 demuxPixels_ = 0;
-  // The loaded file's sound: its declared sample rate (0: none or unknown), and whether the file
-  // is empty (no picture and a length of 0).
-  int loadedSampleRate_ = 0;
-  bool loadedEmpty_ = false;
-  // Whether libmpv still held the file's sound when those were read (it lets go of a file whose
-  // sound cannot start at once, and the reads then fail).
-  bool loadedSoundRead_ = false;
-  // The restart count when the last seek was issued: the seek is in flight until it changes.
-  std::optional<quint64> seekInFlightSince_;
-  // When the clock last moved (or playing started); see kStallBoundMs.
-  QElapsedTimer lastProgress_;
+  // What the engine's events told of the engine itself.
   bool idle_ = true;
   quint64 restarts_ = 0;
   quint64 endFiles_ = 0;
   int endFileResult_ = kResultOk;
-  QByteArray expectedPath_;  // the one file libmpv may load (a file name's bytes)
-  QString soundFont_;        // the SoundFont the last MIDI file asked for (for its error text)
+  QString soundFont_;  // the SoundFont the last MIDI file asked for (for its error text)
 
-  // Observed properties: libmpv sends their changes as events, so a query reads these instead
-  // of waking libmpv's core thread.
-  std::optional<double> timePos_;  // seconds; empty while libmpv has no position
-  bool eofReached_ = false;
-  std::optional<double> duration_;  // seconds
-
-  bool loaded_ = false;
-  // Where the media stands while it is halted by a command (libmpv's own clock is not exact
-  // then); empty while it plays.
-  std::optional<qint32> haltedAt_;
-  // While playing: the furthest place reported since playing resumed (the position's floor).
-  qint32 playedUpTo_ = 0;
-  // A position was reported since playing last resumed.
-  bool reportedSinceResume_ = true;
-  // Playback reached the end of the media; cleared by a seek or a play.
-  bool atEnd_ = false;
-  // libmpv ended the open file by itself.
-  bool fileGone_ = false;
-  std::optional<qint32> length_;  // asked once per file
-  bool hasVideo_ = false;
-  QSize pictureSize_;
-  VideoSurface* surface_ = nullptr;
-  std::optional<QRect> rect_;
+  OpenFile file_;
 };

@@ -612,7 +612,7 @@ TEST_F(MpvBackendTest, AStalledReadIsAbandonedAndTheNextOpenWorksAtOnce) {
     // Left playing in the stall: given up, said once.
     openFile(share.filePath());
     device->play();
-    const QDeadlineTimer stallBound(MpvBackend::kStallBoundMs + 10000);
+    const QDeadlineTimer stallBound(MpvBackend::kReadBoundMs + 10000);
     while (device->isOpen() && !stallBound.hasExpired()) {
       device->position();
       runEventsFor(20);

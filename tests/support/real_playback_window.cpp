@@ -16,10 +16,9 @@ RealPlaybackWindow::RealPlaybackWindow() {
   dialog = fakeDialog.get();
   auto backend = std::make_unique<MpvBackend>();
   engine = backend.get();
-  level = std::make_unique<EngineOutputLevel>(*backend);
   MainFensterServices services;
   services.mediaBackend = std::move(backend);
-  services.waveOut = std::make_unique<EngineWaveOut>(*level);
+  services.waveOut = std::make_unique<EngineWaveOut>(*engine);
   services.fileDialog = std::move(fakeDialog);
   services.urlOpener = std::make_unique<RecordingUrlOpener>();
   auto box = std::make_unique<RecordingErrorBox>();

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/engine_output_level.h"
+#include "playback/mpv_backend.h"
 #include "tests/support/recording_error_box.h"
 #include "tests/support/window_fixture.h"
 
@@ -33,7 +33,6 @@ class RealPlaybackWindow {
   MpvBackend* engine = nullptr;
   ScriptedFileDialog* dialog = nullptr;
   RecordingErrorBox* errors = nullptr;
-  std::unique_ptr<EngineOutputLevel> level;  // outlives the window, which owns the output
   std::unique_ptr<TMainFenster> window;
 };
 

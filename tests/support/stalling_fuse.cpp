@@ -37,8 +37,11 @@ fuse_attr attributesOf(quint64 node, qint64 size) {
 
 }  // namespace
 
-StallingFuse::StallingFuse(const QString& fileName, QByteArray content, qint64 answeredBytes)
-    : fileName_(fileName), content_(std::move(content)), answeredBytes_(answeredBytes) {
+StallingFuse::StallingFuse(const QString& fileName, QByteArray content, qint64 answeredBytes, int slowReadMs)
+    : fileName_(fileName),
+      content_(std::move(content)),
+      answeredBytes_(answeredBytes),
+      slowReadMs_(slowReadMs) {
   if (!mountPoint_.isValid()) {
     whyNot_ = QStringLiteral("no mount point");
     return;
@@ -109,7 +112,7 @@ void StallingFuse::serve() {
   QByteArray buffer(qsizetype(kBufferBytes), Qt::Uninitialized);
   while (true) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, 2, answerDueReads()) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -117,6 +120,9 @@ void StallingFuse::serve() {
     }
     if (fds[1].revents != 0) {
       return;
+    }
+    if (fds[0].revents == 0) {
+      continue;  // a slow read fell due
     }
     const ssize_t n = ::read(fd_, buffer.data(), kBufferBytes);
     if (n < 0) {
@@ -138,6 +144,29 @@ void StallingFuse::reply(quint64 unique, int error, const void* payload, size_t 
   header.unique = unique;
   iovec parts[2] = {{&header, sizeof header}, {const_cast<void*>(payload), error == 0 ? size : 0}};
   [[maybe_unused]] const ssize_t written = ::writev(fd_, parts, 2);
+}
+
+void StallingFuse::replyContent(quint64 unique, qint64 offset, quint32 size) {
+  const qint64 end = std::min<qint64>(
+      {offset + qint64(size), content_.size(), offset < answeredBytes_ ? answeredBytes_ : content_.size()});
+  const qint64 count = std::max<qint64>(0, end - offset);
+  reply(unique, 0, content_.constData() + std::min<qint64>(offset, content_.size()), size_t(count));
+}
+
+int StallingFuse::answerDueReads() {
+  const auto now = std::chrono::steady_clock::now();
+  int untilNext = -1;
+  for (auto it = slow_.begin(); it != slow_.end();) {
+    if (it->due <= now) {
+      replyContent(it->unique, it->offset, it->size);
+      it = slow_.erase(it);
+      continue;
+    }
+    const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(it->due - now).count());
+    untilNext = untilNext < 0 ? ms : std::min(untilNext, ms);
+    ++it;
+  }
+  return untilNext;
 }
 
 void StallingFuse::handle(const QByteArray& request) {
@@ -191,14 +220,16 @@ void StallingFuse::handle(const QByteArray& request) {
       {
         const std::lock_guard lock(mutex_);
         if (offset >= answeredBytes_ && offset < content_.size() && !released_) {
+          if (slowReadMs_ > 0) {
+            slow_.push_back({in.unique, offset, read.size,
+                             std::chrono::steady_clock::now() + std::chrono::milliseconds(slowReadMs_)});
+            return;  // answered when due
+          }
           held_.push_back(in.unique);  // the stall: no answer
           return;
         }
       }
-      const qint64 end = std::min<qint64>({offset + qint64(read.size), content_.size(),
-                                           offset < answeredBytes_ ? answeredBytes_ : content_.size()});
-      const qint64 count = std::max<qint64>(0, end - offset);
-      reply(in.unique, 0, content_.constData() + std::min<qint64>(offset, content_.size()), size_t(count));
+      replyContent(in.unique, offset, read.size);
       return;
     }
     case FUSE_READDIR:

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,11 +21,14 @@
 // the connection closed (which fails whatever the kernel still had pending), so no test leaves a
 // blocked reader or a stuck mount behind, even after a failed assertion.
 //
+// In slow mode (`slowReadMs` > 0) a read at or past `answeredBytes` is not held but answered
+// after `slowReadMs`: a share that is slow but alive.
+//
 // Mounting needs root (or CAP_SYS_ADMIN) and /dev/fuse; `isMounted()` says whether it worked and
 // `whyNot()` why not.
 class StallingFuse {
  public:
-  StallingFuse(const QString& fileName, QByteArray content, qint64 answeredBytes);
+  StallingFuse(const QString& fileName, QByteArray content, qint64 answeredBytes, int slowReadMs = 0);
   ~StallingFuse();
   StallingFuse(const StallingFuse&) = delete;
   StallingFuse& operator=(const StallingFuse&) = delete;
@@ -42,16 +46,27 @@ class StallingFuse {
   void serve();
   void handle(const QByteArray& request);
   void reply(quint64 unique, int error, const void* payload, size_t size);
+  void replyContent(quint64 unique, qint64 offset, quint32 size);
+  // Answers the slow reads that are due; the milliseconds until the next one is (-1: none).
+  int answerDueReads();
 
   QTemporaryDir mountPoint_;
   QString fileName_;
   QByteArray content_;
   qint64 answeredBytes_;
+  int slowReadMs_;
   int fd_ = -1;
   int stopPipe_[2] = {-1, -1};
   QString whyNot_;
   std::thread server_;
   std::mutex mutex_;
   std::vector<quint64> held_;  // guarded by mutex_
-  bool released_ = false;      // guarded by mutex_
+  struct SlowRead {
+    quint64 unique;
+    qint64 offset;
+    quint32 size;
+    std::chrono::steady_clock::time_point due;
+  };
+  std::vector<SlowRead> slow_;  // serving thread only
+  bool released_ = false;       // guarded by mutex_
 };

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/engine_output_level.h"
 #include "playback/mpv_backend.h"
 #include "tests/support/window_fixture.h"
 #include "ui/skin.h"
@@ -81,10 +80,9 @@ TEST(VolumeSlider, WithoutAnOutputOnlyTheSliderAndHintChange) {
 TEST(VolumeSlider, DrivesTheEnginesOutputVolume) {
   auto backend = std::make_unique<MpvBackend>();
   MpvBackend* engine = backend.get();
-  EngineOutputLevel level(*engine);
   MainFensterServices services;
   services.mediaBackend = std::move(backend);
-  services.waveOut = std::make_unique<EngineWaveOut>(level);
+  services.waveOut = std::make_unique<EngineWaveOut>(*engine);
   services.fileDialog = std::make_unique<ScriptedFileDialog>();
   TMainFenster window(Skin::load(), std::move(services));
   const double before = engine->outputVolume();

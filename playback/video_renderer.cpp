@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "playback/video_renderer.h"
+
+#include <cstdlib>
+
+namespace {
+
+// libmpv's software renderer wants rows and the buffer aligned for SIMD.
+constexpr qsizetype kRenderAlignment = 64;
+
+}  // namespace
+
+void skipVideoFrame(mpv_render_context* context) {
+  int skip = 1;
+  int noWait = 0;
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  mpv_render_context_render(context, params);
+}
+
+QImage renderVideoFrame(mpv_render_context* context, QSize target) {
+  if (target.width() <= 0 || target.height() <= 0 || target.width() > kMaxRenderSide ||
+      target.height() > kMaxRenderSide) {
+    return {};
+  }
+  int size[2] = {target.width(), target.height()};
+  const qsizetype stride =
+      (qsizetype(target.width()) * 4 + kRenderAlignment - 1) / kRenderAlignment * kRenderAlignment;
+  const qsizetype bytes = stride * target.height();
+  auto* pixels = static_cast<uchar*>(std::aligned_alloc(kRenderAlignment, size_t(bytes)));
+  if (pixels == nullptr) {
+    return {};
+  }
+  size_t strideParam = size_t(stride);
+  int noWait = 0;
+  // "bgr0" is QImage::Format_RGB32's byte order on little-endian machines.
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the pixel format below assumes little-endian");
+  char format[] = "bgr0";
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, size},
+      {MPV_RENDER_PARAM_SW_FORMAT, format},
+      {MPV_RENDER_PARAM_SW_STRIDE, &strideParam},
+      {MPV_RENDER_PARAM_SW_POINTER, pixels},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  if (mpv_render_context_render(context, params) < 0) {
+    std::free(pixels);
+    return {};
+  }
+  // The fourth byte is left undefined by libmpv; Format_RGB32 wants it opaque.
+  for (int y = 0; y < target.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(pixels + y * stride);
+    for (int x = 0; x < target.width(); ++x) {
+      row[x] |= 0xFF000000u;
+    }
+  }
+  return QImage(pixels, target.width(), target.height(), stride, QImage::Format_RGB32, &std::free, pixels);
+}

@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A file is lost when a read of it has not returned for the bound, whatever the playback clock
+// does: shares that stop answering (a FUSE file system served by the test) are given up with
+// the German "file lost" text within the bound, and files whose clock stands still for healthy
+// reasons (a slideshow's long frames, a slow but living share) play on.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "playback/bounded_work.h"
+#include "playback/media_device.h"
+#include "playback/media_device_error.h"
+#include "playback/mpv_backend.h"
+#include "tests/support/media_files.h"
+#include "tests/support/midi_writer.h"
+#include "tests/support/pattern_media.h"
+#include "tests/support/stalling_fuse.h"
+
+namespace {
+
+// A shorter read bound than the program's, so the table below stays quick.
+constexpr int kTestReadBoundMs = 1500;
+// What the device may take beyond the bound to say so (event rounds, the engine's own waits).
+constexpr int kSlackMs = 1500;
+
+bool runUntil(const std::function<bool()>& done, int boundMs) {
+  const QDeadlineTimer deadline(boundMs);
+  while (!done()) {
+    if (deadline.hasExpired()) {
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+QString thrownText(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const MediaDeviceError& error) {
+    return error.message();
+  }
+  return {};
+}
+
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fileLostText() {  // as the user reads it
+  return QString::fromUtf8(
+      "Die Datei antwortet nicht mehr (ihre Daten kommen nicht an); die Wiedergabe wurde abgebrochen.");
+}
+
+struct Device {
+  explicit Device(int readBoundMs) {
+    auto real = std::make_unique<MpvBackend>(readBoundMs);
+    backend = real.get();
+    device = std::make_unique<MediaDevice>(std::move(real));
+  }
+  MpvBackend* backend;
+  std::unique_ptr<MediaDevice> device;
+};
+
+// Each kind of file the open dialog offers, on a share that stops answering after its first
+// 64 KiB or at once: the open says the file is lost within the bound (whichever look at the
+// file meets the stall first: ours before the open or the engine's), the device stays usable,
+// and a good file opens right after it.
+TEST(StalledReads, AnOpenOfAStalledFileSaysSoWithinTheBound) {
+  QTemporaryDir dir;
+  const QString good = writeToneWav(dir.path(), "good.wav", 1.0);
+  const QString wav = writeToneWav(dir.path(), "tone.wav", 5.0);
+  const QString mp3 = writeToneMp3(dir.path(), "tone.mp3", 5.0);
+  const QString m1v = writePatternMedia(dir.path(), "clip", patternMediaFor("m1v"), 5);
+  ASSERT_FALSE(mp3.isEmpty());
+  ASSERT_FALSE(m1v.isEmpty());
+  // A MIDI file large enough to stall after 64 KiB: a long run of notes.
+  SmfTrack notes;
+  for (int i = 0; i < 20000; ++i) {
+    notes.noteOn(i == 0 ? 0 : 24, 0, kKeyA4).noteOff(24, 0, kKeyA4);
+  }
+  notes.end();
+  const QByteArray midi = smfFile(0, 96, {notes});
+  // A playlist whose own bytes stall: the entry is never learned.
+  QByteArray playlist = "#EXTM3U\n" + QByteArray(70000, '#') + "\n" + good.toUtf8() + "\n";
+  // A RIFF file that the Multimedia Movie look reads: with its head answered, it is known for
+  // what it is.
+  QByteArray riff = "RIFF" + QByteArray(4, '\0') + "RMMP" + QByteArray(100000, '\0');
+
+  struct Row {
+    const char* name;
+    QString fileName;
+    QByteArray content;
+    int resultWithItsHead = MediaBackend::kResultFileLost;  // when the first 64 KiB are answered
+  };
+  const Row rows[] = {
+      {"WAV", "tone.wav", contentOf(wav)},
+      {"MP3", "tone.mp3", contentOf(mp3)},
+      {"MIDI", "song.mid", midi},
+      {"M3U playlist", "list.m3u", playlist},
+      {"RIFF (MMM look)", "movie.mmm", riff, MpvBackend::kErrorMultimediaMovie},
+      {"raw MPEG video", "clip.m1v", contentOf(m1v)},
+  };
+  Device d(kTestReadBoundMs);
+  for (const Row& row : rows) {
+    for (const qint64 answered : {qint64(64 * 1024), qint64(0)}) {
+      SCOPED_TRACE(std::string(row.name) + ", stalling after " + std::to_string(answered) + " bytes");
+      ASSERT_GT(row.content.size(), answered + 1);
+      StallingFuse share(row.fileName, row.content, answered);
+      if (!share.isMounted()) {
+        GTEST_SKIP() << "no FUSE mount here (" << share.whyNot().toStdString() << ")";
+      }
+      QElapsedTimer clock;
+      clock.start();
+      d.device->setFileName(share.filePath());
+      const int expected = answered > 0 ? row.resultWithItsHead : MediaBackend::kResultFileLost;
+      EXPECT_EQ(thrownText([&] { d.device->open(); }), d.backend->errorText(expected));
+      const qint64 took = clock.elapsed();
+      EXPECT_LT(took, kTestReadBoundMs + kSlackMs);
+      EXPECT_FALSE(d.device->isOpen());
+      std::cout << row.name << " stalling after " << answered << " bytes: said after " << took << " ms\n";
+
+      clock.start();
+      d.device->setFileName(good);
+      EXPECT_NO_THROW(d.device->open());
+      EXPECT_LT(clock.elapsed(), 1000);
+      EXPECT_EQ(d.device->length(), 1000);
+    }
+  }
+}
+
+// A file that plays into a part of the share that never answers, by playing on or by a seek,
+// is given up within the bound, halted or not.
+TEST(StalledReads, PlayingOrSeekingIntoAStallGivesTheFileUp) {
+  QTemporaryDir dir;
+  const QByteArray tone = contentOf(writeToneSequenceWav(dir.path(), "source.wav", {{440, 60.0}}));
+  constexpr qint64 kAnswered = 1024 * 1024;  // about 6 s of the stereo tone
+  struct Row {
+    const char* name;
+    std::function<void(MediaDevice&)> intoTheStall;
+  };
+  const Row rows[] = {
+      {"a seek while playing",
+       [](MediaDevice& d) {
+         d.setPosition(40000);
+         d.play();
+       }},
+      {"a halted seek", [](MediaDevice& d) { d.setPosition(40000); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StallingFuse share(QStringLiteral("stall.wav"), tone, kAnswered);
+    if (!share.isMounted()) {
+      GTEST_SKIP() << "no FUSE mount here (" << share.whyNot().toStdString() << ")";
+    }
+    Device d(kTestReadBoundMs);
+    d.device->setFileName(share.filePath());
+    ASSERT_NO_THROW(d.device->open());
+    d.device->play();
+    ASSERT_TRUE(runUntil([&] { return d.device->position() > 200; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    row.intoTheStall(*d.device);
+    ASSERT_TRUE(runUntil(
+        [&] {
+          d.device->position();
+          return !d.device->isOpen();
+        },
+        kTestReadBoundMs + kSlackMs + 2000));
+    std::cout << row.name << ": given up after " << clock.elapsed() << " ms\n";
+    EXPECT_EQ(d.device->lastError(), MediaBackend::kResultFileLost);
+    EXPECT_EQ(thrownText([&] { d.device->play(); }), fileLostText());
+  }
+}
+
+// A share that is slow but alive: every read past the first 256 KiB takes 6 s, below the
+// program's bound. The file plays on; meanwhile the position halts where it is rather than
+// running away from what is heard, and it never goes back.
+TEST(StalledReads, ASlowButLivingSharePlaysOn) {
+  constexpr int kSlowReadMs = 6000;
+  static_assert(kSlowReadMs < MpvBackend::kReadBoundMs);
+  QTemporaryDir dir;
+  const QByteArray tone = contentOf(writeToneSequenceWav(dir.path(), "source.wav", {{440, 30.0}}));
+  StallingFuse share(QStringLiteral("slow.wav"), tone, 256 * 1024, kSlowReadMs);
+  if (!share.isMounted()) {
+    GTEST_SKIP() << "no FUSE mount here (" << share.whyNot().toStdString() << ")";
+  }
+  Device d(MpvBackend::kReadBoundMs);
+  d.device->setFileName(share.filePath());
+  ASSERT_NO_THROW(d.device->open());
+  d.device->play();
+  qint32 previous = 0;
+  qint32 highest = 0;
+  const QDeadlineTimer deadline(2 * kSlowReadMs + 4000);
+  while (!deadline.hasExpired() && d.device->isOpen()) {
+    const qint32 now = d.device->position();
+    EXPECT_GE(now, previous);
+    previous = now;
+    highest = std::max(highest, now);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(10);
+  }
+  EXPECT_TRUE(d.device->isOpen()) << "a slow share was taken for a stalled one";
+  EXPECT_EQ(d.device->lastError(), 0);
+  // More than the first 256 KiB (1.5 s) was played: the slow reads came and playing went on.
+  EXPECT_GT(highest, 1600);
+}
+
+// Videos whose frames are seconds apart: the engine's clock stands still between frames while
+// every read returns at once. They play to their end, no box.
+TEST(StalledReads, SlideshowVideosPlayToTheirEnd) {
+  QTemporaryDir dir;
+  struct Row {
+    const char* name;
+    const char* rate;
+    QStringList encode;
+  };
+  const Row rows[] = {
+      {"slides5.avi", "1/5", {"-c:v", "mpeg4", "-f", "avi"}},
+      {"slides6.avi", "1/6", {"-c:v", "mpeg4", "-f", "avi"}},
+      {"slides5.wmv", "1/5", {"-c:v", "wmv2", "-f", "asf"}},
+      {"slides6.mov", "1/6", {"-c:v", "mpeg4", "-f", "mov"}},
+      {"slides5.ivf", "1/5", {"-c:v", "libvpx", "-f", "ivf"}},
+  };
+  Device d(MpvBackend::kReadBoundMs);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString file = writeWithFfmpeg(
+        dir.path(), row.name,
+        QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc=size=160x120:rate=%1").arg(row.rate), "-t",
+                    "12", "-an"} +
+            row.encode);
+    ASSERT_FALSE(file.isEmpty());
+    d.device->setFileName(file);
+    ASSERT_NO_THROW(d.device->open());
+    const qint32 length = d.device->length();
+    ASSERT_GE(length, 10000);
+    d.device->play();
+    EXPECT_TRUE(runUntil(
+        [&] {
+          const qint32 now = d.device->position();
+          return !d.device->isOpen() || now == length;
+        },
+        length + 4000));
+    EXPECT_TRUE(d.device->isOpen());
+    EXPECT_EQ(d.device->lastError(), 0);
+    EXPECT_EQ(d.device->position(), length);
+  }
+}
+
+// Work that never returns is left to its thread; the caller goes on after the bound, and the
+// result comes to nothing.
+TEST(BoundedWork, WorkThatDoesNotReturnIsLeftAfterTheBound) {
+  auto gate = std::make_shared<std::atomic<bool>>(false);
+  QElapsedTimer clock;
+  clock.start();
+  const std::optional<int> result = bounded_work::resultWithin<int>(
+      [gate] {
+        while (!gate->load()) {
+          QThread::msleep(5);
+        }
+        return 1;
+      },
+      std::chrono::milliseconds(200));
+  EXPECT_FALSE(result.has_value());
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_EQ(bounded_work::leftRunning(), 1);
+  gate->store(true);
+  EXPECT_TRUE(runUntil([] { return bounded_work::leftRunning() == 0; }, 2000));
+  EXPECT_EQ(bounded_work::resultWithin<int>([] { return 7; }, std::chrono::milliseconds(2000)), 7);
+}
+
+}  // namespace
