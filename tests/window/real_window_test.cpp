@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <iostream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "tests/support/sink_recorder.h"
 #include "tests/support/sound_analysis.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/window/x_session.h"
 
 TEST(RealWindow, PlaysAFileInTheShapedWindowAtItsDesignedPlace) {
   expectPlaysInTheShapedWindow(QStringLiteral(QUORVI_BINARY_PATH));
@@ -56,4 +59,45 @@ TEST(RealWindow, PlaysToTheSoundServer) {
   const qint64 end = qint64(recorder.samples().size());
   heard = toneAmplitude(recorder.samples(), end - window, window, kTone, recorder.sampleRate());
   EXPECT_NEAR(decibels(heard / 0.3), 0.0, 0.5) << "the tone was not heard at its level";
+}
+
+// The byte counter of the built program, read off the screen while a WAV plays through the sound
+// server: it moves on every 10 ms tick, not in the engine's 40-90 ms steps.
+TEST(RealWindow, TheCounterMovesEveryTickWhilePlaying) {
+  constexpr QPoint kWindowPlace(442, 205);
+  // ByteProg's text grows to the left of its right edge at x 434; six digits fit here.
+  const QRect counter(kWindowPlace + QPoint(384, 128), QSize(52, 12));
+  PulseServer sound;
+  ASSERT_TRUE(sound.running()) << sound.startError().toStdString();
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString song = writeToneSequenceWav(dir.path(), QStringLiteral("zaehler.wav"), {{440, 30.0, 0.3}});
+  RunningQuorvi quorvi(QStringLiteral(QUORVI_BINARY_PATH), x, {song}, &sound);
+  ASSERT_TRUE(quorvi.process.waitForStarted()) << quorvi.process.errorString().toStdString();
+  XScreenReader screen(x.display());
+  ASSERT_TRUE(screen.connected());
+
+  // Playing once the counter has changed twice (past the splash).
+  QImage previous;
+  int changes = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (changes < 2 && clock.elapsed() < 30000) {
+    const QImage now = screen.read(counter);
+    changes += !previous.isNull() && now != previous ? 1 : 0;
+    previous = now;
+    QThread::msleep(20);
+  }
+  ASSERT_GE(changes, 2) << "the counter never moved";
+
+  std::set<QByteArray> values;
+  clock.restart();
+  while (clock.elapsed() < 2000) {
+    const QImage now = screen.read(counter);
+    values.insert(QByteArray(reinterpret_cast<const char*>(now.constBits()), now.sizeInBytes()));
+    QThread::msleep(2);
+  }
+  std::cout << "the counter showed " << values.size() << " values in 2 s\n";
+  EXPECT_GE(values.size(), 80u);
 }
