@@ -357,3 +357,92 @@ TEST_F(HeardOutput, AMidiSeekPlaysFromItsTarget) {
         << "seek to " << target;
   }
 }
+
+// A seek into the last milliseconds of a file, halted (stopped, the slider moved, then Pause_on)
+// or while playing (the slider dragged): the window shows the stopped pictures right after the
+// last sample, no box appears, and the next Play plays the file from its start. What is left of
+// the sound is heard where it is long enough for the sound server to play it (10 ms and more;
+// the MP3's last 45 ms are the encoder's padding, silent).
+TEST_F(HeardOutput, ASeekIntoTheLastMillisecondsPlaysTheRestAndEnds) {
+  struct File {
+    const char* name;
+    QString path;
+    bool soundToTheEnd;
+  };
+  const File files[] = {
+      {"WAV", writeToneSequenceWav(dir.path(), QStringLiteral("ende.wav"), {{440, 1.0, kToneAmplitude}}),
+       true},
+      {"MP3", writeToneMp3(dir.path(), QStringLiteral("ende.mp3"), 1.0), false},
+      {"MIDI", writeTextFile(dir.path(), QStringLiteral("ende.mid"), heldNoteSong(1.0, kGmOcarina, kKeyA4)),
+       true},
+  };
+  constexpr qint32 kAudibleRestMs = 10;
+  const auto slide = [&](qint32 to) {
+    w().Slider1->setPosition(to);
+    player->run([&] { w().Slider1Changed(); });
+  };
+  const auto stopped = [&] { return !w().Play->isHidden(); };
+  std::printf("%-5s %-8s %5s  %s\n", "file", "seek", "left", "last sample heard -> stopped pictures");
+  for (const File& file : files) {
+    ASSERT_FALSE(file.path.isEmpty()) << file.name;
+    open(file.path);
+    const qint32 length = w().Player.length();
+    for (const bool whilePlaying : {false, true}) {
+      for (const qint32 left : {1, 3, 5, 10, 20}) {
+        const char* how = whilePlaying ? "dragged" : "halted";
+        SCOPED_TRACE(std::string(file.name) + ", " + how + ", " + std::to_string(left) +
+                     " ms before the end");
+        if (whilePlaying) {
+          // Playing from the start, then dragged to the place.
+          if (stopped()) {
+            player->run([&] { w().PlayClick(); });
+          }
+          ASSERT_TRUE(runUntil([&] { return w().Player.position() > 100; }, 3000));
+        } else {
+          if (!stopped()) {
+            player->run([&] { w().StopClick(); });
+          }
+          runFor(150);
+        }
+        const double from = monotonicSeconds();
+        slide(length - left);
+        if (!whilePlaying) {
+          player->run([&] { w().Pause_onClick(); });
+        }
+        ASSERT_TRUE(runUntil(stopped, 3000)) << "the window never stopped";
+        const double stoppedAt = monotonicSeconds();
+        runFor(200);
+        EXPECT_TRUE(player->errors->messages.isEmpty()) << player->errorLines();
+        player->errors->messages.clear();
+        EXPECT_EQ(w().Player.position(), length);
+        // The last sample heard after the seek (the seek empties the output, so nothing from
+        // before it plays on).
+        const std::vector<float>& heard = recorder->samples();
+        qint64 last = -1;
+        for (qint64 i = recorder->sampleAt(from); i < qint64(heard.size()); ++i) {
+          if (std::fabs(heard[size_t(i)]) > 0.01) {
+            last = i;
+          }
+        }
+        if (last < 0 || !file.soundToTheEnd) {
+          // Without sound at the end, what is heard after the seek is what the output played
+          // before it stopped for the seek: no measure of the end.
+          std::printf("%-5s %-8s %3d ms  %s\n", file.name, how, left, last < 0 ? "nothing heard" : "-");
+          EXPECT_FALSE(last < 0 && file.soundToTheEnd && left >= kAudibleRestMs) << "the rest was not heard";
+          continue;
+        }
+        const double gap = stoppedAt - recorder->timeOfSample(last);
+        std::printf("%-5s %-8s %3d ms  %+.1f ms\n", file.name, how, left, gap * 1000);
+        EXPECT_GT(gap, -0.02) << "the window stopped before the rest was heard";
+        EXPECT_LT(gap, 0.1) << "the window stopped late";
+      }
+    }
+    // The next Play plays the file from its start.
+    player->run([&] { w().PlayClick(); });
+    const double replay = monotonicSeconds();
+    EXPECT_TRUE(runUntil([&] { return w().Player.position() > 200; }, 3000));
+    EXPECT_LT(w().Player.position(), 900);
+    EXPECT_GE(firstSoundAfter(replay), 0) << file.name;
+    player->run([&] { w().StopClick(); });
+  }
+}
