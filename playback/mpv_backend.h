@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -216,8 +217,7 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   void handleEvent(const mpv_event& event);
   void handlePropertyChange(quint64 id, const mpv_event_property& property);
   // Handles libmpv's events until `done` holds or `timeoutMs` passed; false on timeout.
-  template <typename Done>
-  bool waitUntil(Done done, int timeoutMs);
+  bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
   int setPaused(bool paused);
   int seekTo(qint32 ms);

@@ -52,8 +52,10 @@ constexpr Option kOptions[] = {
     {"audio-file-auto", "no"},
     {"cover-art-auto", "no"},
     {"demuxer-lavf-o", "protocol_whitelist=file"},
-    // A little silence after the end of every sound: an output handed only the last few
-    // milliseconds after a seek may never start playing them, nor say that it ended.
+    // 50 ms of silence after the end of every sound. A sound server handed only the last few
+    // milliseconds after a seek near the end may neither play them nor say that it is done
+    // (PulseAudio here), and libmpv then waits for the end for ever; with the silence behind
+    // them they are played and the end comes.
     {"af", "lavfi=[apad=pad_dur=0.05]"},
 };
 

@@ -31,7 +31,7 @@ class PlaybackClock {
   // How long past the moment the last sample is due the end may take before the engine is
   // taken to have missed it: from a report (which tells what is heard now), and from a resume
   // (the output's latency comes first).
-  static constexpr int64_t kEndGraceAfterReportMs = 150;
+  static constexpr int64_t kEndGraceAfterReportMs = 100;
   static constexpr int64_t kEndGraceAfterResumeMs = 150;
   // How far the engine's clock may differ from the monotonic one between two reports for their
   // distance to count as the file's rhythm (besides a quarter of the distance).

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libmpv's callbacks, its events and the waits for them.
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <algorithm>
+#include <limits>
+
+#include "playback/mpv_backend.h"
+#include "playback/mpv_properties.h"
+#include "playback/mpv_values.h"
+
+namespace {
+
+namespace prop = mpv_property;
+
+// The longest one wait for libmpv's events lasts, so the waits look at the file's reads often.
+constexpr double kEventWaitSliceSeconds = 0.05;
+
+}  // namespace
+
+// --- callbacks from libmpv's threads: only post to the UI thread ---
+
+void MpvBackend::onWakeup(void* self) {
+  auto* backend = static_cast<MpvBackend*>(self);
+  if (!backend->drainQueued_.exchange(true)) {
+    QMetaObject::invokeMethod(
+        &backend->context_, [backend] { backend->drainEvents(); }, Qt::QueuedConnection);
+  }
+}
+
+void MpvBackend::onRenderUpdate(void* self) {
+  auto* backend = static_cast<MpvBackend*>(self);
+  if (!backend->renderQueued_.exchange(true)) {
+    QMetaObject::invokeMethod(
+        &backend->context_,
+        [backend] {
+          backend->renderQueued_ = false;
+          if (backend->renderContext() != nullptr &&
+              (mpv_render_context_update(backend->renderContext()) & MPV_RENDER_UPDATE_FRAME) != 0) {
+            backend->renderFrame();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+// --- events ---
+
+void MpvBackend::drainEvents() {
+  drainQueued_ = false;
+  pumpEvents();
+}
+
+// mpv_wait_event with a zero timeout only looks at this client's queue (and, for an observed
+// property marked changed, asks the core once for its new value, which arrives as a later
+// event); the call that finds the queue empty sleeps briefly in a timed wait, so it is not free.
+void MpvBackend::pumpEvents() {
+  if (!engine_) {
+    return;
+  }
+  while (true) {
+    const mpv_event* event = mpv_wait_event(mpv(), 0);
+    if (event->event_id == MPV_EVENT_NONE) {
+      return;
+    }
+    handleEvent(*event);
+  }
+}
+
+void MpvBackend::handleEvent(const mpv_event& event) {
+  switch (event.event_id) {
+    case MPV_EVENT_HOOK: {
+      // Every file libmpv is about to load passes here: only the file that was opened may load.
+      const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+      const MpvString target(mpv_get_property_string(mpv(), prop::kStreamOpenFilename));
+      if (target == nullptr || file_.expectedPath.isEmpty() ||
+          QByteArrayView(target.get()) != file_.expectedPath) {
+        mpv_set_property_string(mpv(), prop::kStreamOpenFilename, "");
+      }
+      mpv_hook_continue(mpv(), hook->id);
+      break;
+    }
+    case MPV_EVENT_START_FILE:
+      idle_ = false;
+      break;
+    case MPV_EVENT_FILE_LOADED: {
+      file_.fileLoaded = true;
+      // Known from the container before the first frame is decoded.
+      int64_t width = 0;
+      int64_t height = 0;
+      mpv_get_property(mpv(), prop::kVideoDemuxWidth, MPV_FORMAT_INT64, &width);
+      mpv_get_property(mpv(), prop::kVideoDemuxHeight, MPV_FORMAT_INT64, &height);
+      file_.demuxPixels = qint64(width) * qint64(height);
+      // Whether a sound that fails to start has samples at all, and at what rate. libmpv may
+      // have let go of such a file already, and then every read fails; the rate is read last, so
+      // when it is there, the file was still held for the reads before it.
+      double seconds = 0;
+      const bool durationRead = mpv_get_property(mpv(), prop::kDuration, MPV_FORMAT_DOUBLE, &seconds) >= 0;
+      int64_t rate = 0;
+      file_.soundRead = mpv_get_property(mpv(), prop::kAudioSampleRate, MPV_FORMAT_INT64, &rate) >= 0;
+      file_.sampleRate = int(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
+      // No length known: not one sample.
+      file_.empty = file_.soundRead && (!durationRead || seconds <= 0) && width == 0;
+      if (file_.demuxPixels > kMaxPicturePixels) {
+        // Stop before the decoder allocates frames of that size.
+        const char* command[] = {prop::kStopCommand, nullptr};
+        mpv_command(mpv(), command);
+      }
+      break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+      ++restarts_;
+      file_.seekInFlightSince.reset();  // libmpv carried out the newest seek target
+      break;
+    case MPV_EVENT_END_FILE: {
+      const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+      ++endFiles_;
+      file_.fileLoaded = false;
+      // An open file that libmpv ended by itself (its audio output failed while playing, say)
+      // is over: the window sees its end and halts as at the end of the media.
+      file_.gone = file_.loaded;
+      if (end->reason == MPV_END_FILE_REASON_ERROR) {
+        endFileResult_ =
+            end->error < 0 ? resultOfMpvError(end->error) : resultOfMpvError(MPV_ERROR_LOADING_FAILED);
+      } else if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+        endFileResult_ = kErrorReference;
+      } else {
+        endFileResult_ = kResultOk;
+      }
+      break;
+    }
+    case MPV_EVENT_IDLE:
+      idle_ = true;
+      break;
+    case MPV_EVENT_PROPERTY_CHANGE:
+      handlePropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+      break;
+    default:
+      break;
+  }
+}
+
+void MpvBackend::handlePropertyChange(quint64 id, const mpv_event_property& property) {
+  // A property without a value (no file, or not known yet) comes with MPV_FORMAT_NONE.
+  const bool isDouble = property.format == MPV_FORMAT_DOUBLE && property.data != nullptr;
+  const bool isFlag = property.format == MPV_FORMAT_FLAG && property.data != nullptr;
+  switch (id) {
+    case mpv_reply::kTimePos:
+      file_.timePos = isDouble ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
+      reportPosition();
+      break;
+    case mpv_reply::kEofReached:
+      file_.eofReached = isFlag && *static_cast<const int*>(property.data) != 0;
+      break;
+    case mpv_reply::kDuration:
+      file_.duration = isDouble ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
+      break;
+    default:
+      break;
+  }
+}
+
+void MpvBackend::reportPosition() {
+  if (file_.loaded && file_.timePos) {
+    file_.clock.report(mpvMilliseconds(*file_.timePos), ReadWatch::now());
+  }
+}
+
+bool MpvBackend::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (engine_ && !done()) {
+    const qint64 remaining = deadline.remainingTime();
+    if (remaining <= 0) {
+      return false;
+    }
+    handleEvent(*mpv_wait_event(mpv(), std::min(double(remaining) / 1000.0, kEventWaitSliceSeconds)));
+  }
+  return done();
+}
