@@ -27,7 +27,10 @@ void TMainFenster::FormCreate() {
 
 void TMainFenster::OpenSequence(const QString& fileName, const std::function<void()>& modeSteps) {
   Player.setFileName(fileName);
+  // Stays set when the open throws: its error box has then said why no file is open.
+  FOpenFailed = true;
   Player.open();
+  FOpenFailed = false;
   Player.play();
   EnablePlaybackControls();
   modeSteps();
