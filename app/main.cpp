@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <clocale>
+#include <cstdio>
 #include <optional>
 
 #include "app/application.h"
@@ -16,13 +17,33 @@
 #include "ui/main_window/mpris_service.h"
 #include "ui/skin.h"
 
+namespace {
+
+void print(std::FILE* stream, const QByteArray& text) {
+  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const RawArguments rawArguments(argc, argv);  // before Qt takes its options out of argv
+  // --help and --version need no display and start nothing.
+  switch (startRequestOf(rawArguments)) {
+    case StartRequest::Usage:
+      print(stdout, usageText().toUtf8());
+      return 0;
+    case StartRequest::Version:
+      print(stdout, versionText().toUtf8());
+      return 0;
+    case StartRequest::Play:
+      break;
+  }
   // The window's shape and its placement need X11; on a Wayland session run through XWayland
   // unless the user chose a platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
-  const RawArguments rawArguments(argc, argv);  // before Qt takes its options out of argv
   // Before anything of Qt may reach for the session bus.
   const bool sessionBus = keepToTheSessionsOwnBus();
   Application app(argc, argv);
