@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/desktop_url_opener.h"
+#include "app/display_platform.h"
 #include "app/engine_output_level.h"
 #include "app/session_bus.h"
 #include "app/single_instance.h"
@@ -39,10 +40,12 @@ int main(int argc, char** argv) {
     case StartRequest::Play:
       break;
   }
-  // The window's shape and its placement need X11; on a Wayland session run through XWayland
-  // unless the user chose a platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
+  // The window's shape and its placement need X11: xcb wherever an X server answers (XWayland
+  // too), natively on Wayland otherwise, unless the user chose a platform. With no display at
+  // all, say so in one line instead of Qt's abort.
+  if (applyPlatformChoice() == PlatformChoice::NoDisplay) {
+    print(stderr, noDisplayText().toUtf8() + '\n');
+    return 1;
   }
   // Before anything of Qt may reach for the session bus.
   const bool sessionBus = keepToTheSessionsOwnBus();
