@@ -8,6 +8,7 @@
 #include "app/desktop_url_opener.h"
 #include "app/display_platform.h"
 #include "app/engine_output_level.h"
+#include "app/qt_translations.h"
 #include "app/session_bus.h"
 #include "app/single_instance.h"
 #include "playback/mpv_backend.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");
+  installGermanQtTexts(app);
 
   const QStringList arguments = fileArguments(rawArguments, QCoreApplication::arguments().mid(1));
   // One player per desktop session: a later start hands its file (or its wish to see the window)
