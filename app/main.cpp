@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <optional>
 
+#include <QPointer>
+
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/desktop_url_opener.h"
 #include "app/display_platform.h"
 #include "app/engine_output_level.h"
 #include "app/qt_translations.h"
+#include "app/quiet_audio_libraries.h"
 #include "app/session_bus.h"
 #include "app/single_instance.h"
 #include "playback/mpv_backend.h"
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     print(stderr, noDisplayText().toUtf8() + '\n');
     return 1;
   }
+  keepAudioLibrariesQuiet();
   // Before anything of Qt may reach for the session bus.
   const bool sessionBus = keepToTheSessionsOwnBus();
   Application app(argc, argv);
@@ -79,6 +83,9 @@ int main(int argc, char** argv) {
   const Skin skin = Skin::load();
   TMainFenster mainFenster(skin, std::move(services));
   handOver.setWindow(&mainFenster);
+  app.setFileOfDeviceErrors([window = QPointer<TMainFenster>(&mainFenster)] {
+    return window != nullptr ? window->Player.fileName() : QString();
+  });
   if (!mainFenster.windowIcon().isNull()) {
     QApplication::setWindowIcon(mainFenster.windowIcon());
   }
