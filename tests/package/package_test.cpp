@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -272,6 +273,88 @@ TEST_F(DebianPackage, UnpackedFilesAreValidAndThePaintersIcons) {
 
 TEST_F(DebianPackage, UnpackedProgramPlaysInItsWindow) {
   expectPlaysInTheShapedWindow(root() + QStringLiteral("/usr/bin/quorvi"));
+}
+
+// The man page as it is built (before compression).
+QString manPage() {
+  QFile page(QStringLiteral(QUORVI_BUILD_DIR "/packaging/quorvi.1"));
+  return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+}
+
+// How roff writes a name: every "-" escaped.
+QString asRoff(const QString& name) {
+  return QString(name).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+}
+
+// What the program reads, found where it is read rather than listed by hand, so that a new
+// option, environment variable or setting without a word in the man page fails here: the
+// options and environment variables its usage names, the environment variables its sources
+// read (every upper-case name with an underscore in a string literal, and every name given to
+// an environment call), and the keys of its settings.
+TEST(ManPage, NamesEveryOptionEnvironmentVariableAndSettingTheProgramReads) {
+  const QString page = manPage();
+  ASSERT_FALSE(page.isEmpty());
+
+  QProcess help;
+  help.start(QStringLiteral(QUORVI_BINARY_PATH), {QStringLiteral("--help")});
+  ASSERT_TRUE(help.waitForFinished(30000));
+  const QString usage = QString::fromUtf8(help.readAllStandardOutput());
+  std::set<QString> names;
+  static const QRegularExpression option(
+      QStringLiteral(R"re((?:^|[\s|,])(--?[a-z][a-z-]*|--)(?=[\s|,]|$))re"),
+      QRegularExpression::MultilineOption);
+  for (auto it = option.globalMatch(usage); it.hasNext();) {
+    names.insert(it.next().captured(1));
+  }
+  static const QRegularExpression upper(QStringLiteral(R"re(\b([A-Z][A-Z0-9]*_[A-Z0-9_]+)\b)re"));
+  for (auto it = upper.globalMatch(usage); it.hasNext();) {
+    names.insert(it.next().captured(1));
+  }
+  for (const char* expected : {"--help", "-h", "--version", "--", "QUORVI_AUDIO_OUTPUT", "QUORVI_SOUNDFONT",
+                               "QT_SCALE_FACTOR", "QT_QPA_PLATFORM"}) {
+    EXPECT_TRUE(names.count(QLatin1String(expected)) > 0) << expected << " not found in the usage";
+  }
+
+  static const QRegularExpression literal(QStringLiteral(R"re("([A-Z][A-Z0-9]*_[A-Z0-9_]+)")re"));
+  static const QRegularExpression call(
+      QStringLiteral(R"re((?:qEnvironmentVariable\w*|qgetenv|getenv|qputenv)\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re"));
+  static const QRegularExpression settingsKey(QStringLiteral(R"re("([A-Za-z]+/[A-Za-z]+)")re"));
+  std::set<QString> settingKeys;
+  for (const char* folder : {"app", "ui", "widgets", "playback"}) {
+    QDirIterator it(QStringLiteral(QUORVI_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile source(it.next());
+      ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+      const QString text = QString::fromUtf8(source.readAll());
+      for (const QRegularExpression* pattern : {&literal, &call}) {
+        for (auto m = pattern->globalMatch(text); m.hasNext();) {
+          names.insert(m.next().captured(1));
+        }
+      }
+      if (text.contains(QLatin1String("QSettings"))) {
+        for (auto m = settingsKey.globalMatch(text); m.hasNext();) {
+          settingKeys.insert(m.next().captured(1));
+        }
+      }
+    }
+  }
+  for (const char* expected : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
+    EXPECT_TRUE(names.count(QLatin1String(expected)) > 0) << expected << " not found in the sources";
+  }
+  EXPECT_FALSE(settingKeys.empty()) << "no settings found in the sources";
+  for (const QString& name : names) {
+    // The name as a word of its own (so "-h" is not found inside "--help").
+    const QRegularExpression word(QStringLiteral(R"re((?<![\w\\-]))re") +
+                                  QRegularExpression::escape(asRoff(name)) +
+                                  QStringLiteral(R"re((?![\w-]))re"));
+    EXPECT_TRUE(word.match(page).hasMatch())
+        << name.toStdString() << " is read by the program but not in the man page";
+  }
+  for (const QString& key : settingKeys) {
+    EXPECT_TRUE(page.contains(key)) << "the setting " << key.toStdString() << " is not in the man page";
+  }
+  EXPECT_TRUE(page.contains(QLatin1String("quorvi/quorvi.conf")));
 }
 
 }  // namespace
