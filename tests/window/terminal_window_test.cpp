@@ -225,14 +225,8 @@ TEST(TerminalOutput, MprisOpensWhileIdleAndAMissingFileIsReportedOnce) {
   EXPECT_FALSE(property("CanPlay").toBool());
   EXPECT_EQ(property("PlaybackStatus").toString(), QLatin1String("Stopped"));
 
-  const QDBusMessage opened = openUri(song);
-  EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
-  EXPECT_TRUE(waitFor(10000, [&] {
-    return property("PlaybackStatus").toString() == QLatin1String("Playing");
-  })) << "the opened file does not play";
-  EXPECT_TRUE(property("CanPlay").toBool());
-
-  // playerctl, where installed, finds a player it can send an open to.
+  // The open while idle: through playerctl where it is installed (it refuses a player that
+  // does not take commands), else as a desktop's media control sends it.
   if (QFile::exists(QStringLiteral("/usr/bin/playerctl"))) {
     QProcess playerctl;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -243,7 +237,14 @@ TEST(TerminalOutput, MprisOpensWhileIdleAndAMissingFileIsReportedOnce) {
                                                   QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded)});
     ASSERT_TRUE(playerctl.waitForFinished(10000));
     EXPECT_EQ(playerctl.exitCode(), 0) << playerctl.readAll().toStdString();
+  } else {
+    const QDBusMessage opened = openUri(song);
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
   }
+  EXPECT_TRUE(waitFor(10000, [&] {
+    return property("PlaybackStatus").toString() == QLatin1String("Playing");
+  })) << "the opened file does not play";
+  EXPECT_TRUE(property("CanPlay").toBool());
   ASSERT_TRUE(quorvi.errorLines().isEmpty()) << quorvi.errors().toStdString();
 
   const QString missing = dir.filePath(QStringLiteral("fehlt.wav"));
