@@ -2,16 +2,22 @@
 // What a user gets: the files `cmake --install` puts under a prefix, and the Debian package
 // CPack builds, unpacked. Both are checked file by file, by the desktop's own validators, and by
 // starting the installed program on a private X server.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -227,16 +233,26 @@ TEST_F(DebianPackage, ControlFieldsNameTheProgramItsSectionAndDependencies) {
             "small skinned media player for audio and video files");
   EXPECT_NE(description.find("\n ."), std::string::npos) << "paragraphs of an extended description";
 
-  // The fonts and the sound bank by name, the libraries as dpkg-shlibdeps found them.
+  // The faces the skin prefers, Qt's German texts and the sound bank by name, the libraries as
+  // dpkg-shlibdeps found them; Qt's Wayland platform recommended (the native mode needs it);
+  // the URW faces, only second choices of the skin, no more than suggested.
+  const auto namesOf = [](const std::string& list) {
+    QStringList names;
+    for (const QString& d : QString::fromStdString(list).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+      names << d.section(QLatin1Char(' '), 0, 0);
+    }
+    return names;
+  };
   const QStringList depends = QString::fromStdString(field("Depends")).split(QStringLiteral(", "));
-  QStringList names;
-  for (const QString& d : depends) {
-    names << d.section(QLatin1Char(' '), 0, 0);
-  }
-  for (const char* package : {"fonts-terminus-otb", "fonts-urw-base35", "fonts-league-spartan",
-                              "timgm6mb-soundfont", "libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
+  const QStringList names = namesOf(field("Depends"));
+  for (const char* package :
+       {"fonts-terminus-otb", "fonts-league-spartan", "fonts-dejavu-core", "qt6-translations-l10n",
+        "timgm6mb-soundfont", "libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
     EXPECT_TRUE(names.contains(QLatin1String(package))) << package << " missing from " << field("Depends");
   }
+  EXPECT_FALSE(names.contains(QLatin1String("fonts-urw-base35"))) << field("Depends");
+  EXPECT_EQ(namesOf(field("Recommends")), QStringList{"qt6-wayland"});
+  EXPECT_EQ(namesOf(field("Suggests")), QStringList{"fonts-urw-base35"});
   // dpkg-shlibdeps writes the version the used symbols need; a library whose symbols all date
   // from its first version (libxcb1's here) rightly comes without one.
   for (const QString& d : depends) {
@@ -264,6 +280,82 @@ TEST_F(DebianPackage, LintianFindsNoErrors) {
   const Outcome lintian = run(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), deb_});
   EXPECT_EQ(lintian.output.find("\nE: "), std::string::npos) << lintian.output;
   EXPECT_NE(lintian.output.rfind("E: ", 0), 0u) << lintian.output;
+}
+
+// The program is built with Debian's hardening flags, as lintian and the binary itself show:
+// lintian (its informational tags included) finds none of its hardening tags but one, and the
+// packaged program is position-independent, has read-only relocations bound at start and the
+// stack protector; every source of it was compiled with fortification. The one tag lintian may
+// still give, hardening-no-fortify-functions, is its documented heuristic for a program that
+// calls no libc function whose buffer size the compiler could check (the code works on Qt's
+// and the standard library's containers), so fortification is checked on the build instead.
+TEST_F(DebianPackage, TheProgramIsHardened) {
+  const Outcome lintian = run(QStringLiteral("lintian"), {QStringLiteral("-I"), deb_});
+  std::cout << lintian.output;
+  EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
+  for (const char* tag :
+       {"hardening-no-relro", "hardening-no-bindnow", "hardening-no-pie", "hardening-no-stackprotector"}) {
+    EXPECT_EQ(lintian.output.find(tag), std::string::npos) << lintian.output;
+  }
+  std::string other = lintian.output;
+  for (std::size_t at = other.find("hardening-no-fortify-functions"); at != std::string::npos;
+       at = other.find("hardening-no-fortify-functions")) {
+    other.erase(at, std::string("hardening-no-fortify-functions").size());
+  }
+  EXPECT_EQ(other.find("hardening-"), std::string::npos) << lintian.output;
+
+  const QString program = root() + QStringLiteral("/usr/bin/quorvi");
+  const Outcome dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+  EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << dynamic.output;
+  EXPECT_NE(dynamic.output.find("PIE"), std::string::npos) << dynamic.output;
+  const Outcome segments = run(QStringLiteral("readelf"), {QStringLiteral("-l"), program});
+  EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
+  const Outcome symbols =
+      run(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("--dyn-syms"), program});
+  EXPECT_NE(symbols.output.find("__stack_chk_fail"), std::string::npos);
+
+  QFile database(QStringLiteral(QUORVI_BUILD_DIR "/compile_commands.json"));
+  ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+  const QJsonArray commands = QJsonDocument::fromJson(database.readAll()).array();
+  int programSources = 0;
+  for (const QJsonValue& entry : commands) {
+    const QString file = entry[QStringLiteral("file")].toString();
+    const QString command = entry[QStringLiteral("command")].toString();
+    if (command.contains(QLatin1String("-fsanitize"))) {
+      continue;
+    }
+    for (const char* folder : {"/app/", "/ui/", "/widgets/", "/playback/", "/skin/"}) {
+      if (file.startsWith(QStringLiteral(QUORVI_SOURCE_DIR) + QLatin1String(folder))) {
+        ++programSources;
+        EXPECT_TRUE(command.contains(QLatin1String("-D_FORTIFY_SOURCE=")) &&
+                    command.contains(QLatin1String("-fstack-protector-strong")))
+            << file.toStdString() << " built without the hardening flags";
+      }
+    }
+  }
+  EXPECT_GT(programSources, 50);
+}
+
+// Two packages of one build, made apart in time, have the same bytes: the file times are the
+// last commit's (or SOURCE_DATE_EPOCH's), not the moment of packaging.
+TEST_F(DebianPackage, TwoPackagesOfOneBuildHaveTheSameBytes) {
+  QTemporaryDir again;
+  QThread::sleep(2);  // a package made on another second
+  const Outcome cpack = run(QStringLiteral("cpack"), {QStringLiteral("--config"),
+                                                      QStringLiteral(QUORVI_BUILD_DIR "/CPackConfig.cmake"),
+                                                      QStringLiteral("-B"), again.path()});
+  ASSERT_EQ(cpack.exitCode, 0) << cpack.output;
+  QFile first(deb_);
+  QFile second(again.filePath(QFileInfo(deb_).fileName()));
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(second.open(QIODevice::ReadOnly)) << second.fileName().toStdString();
+  const QByteArray a = first.readAll();
+  const QByteArray b = second.readAll();
+  std::cout << "package sha256: "
+            << QCryptographicHash::hash(a, QCryptographicHash::Sha256).toHex().toStdString() << " and "
+            << QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toStdString() << "\n";
+  EXPECT_FALSE(a.isEmpty());
+  EXPECT_TRUE(a == b) << "the two packages differ";
 }
 
 TEST_F(DebianPackage, UnpackedFilesAreValidAndThePaintersIcons) {
@@ -316,8 +408,8 @@ TEST(ManPage, NamesEveryOptionEnvironmentVariableAndSettingTheProgramReads) {
   }
 
   static const QRegularExpression literal(QStringLiteral(R"re("([A-Z][A-Z0-9]*_[A-Z0-9_]+)")re"));
-  static const QRegularExpression call(
-      QStringLiteral(R"re((?:qEnvironmentVariable\w*|qgetenv|getenv|qputenv)\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re"));
+  static const QRegularExpression call(QStringLiteral(
+      R"re((?:qEnvironmentVariable\w*|qgetenv|getenv|qputenv)\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re"));
   static const QRegularExpression settingsKey(QStringLiteral(R"re("([A-Za-z]+/[A-Za-z]+)")re"));
   std::set<QString> settingKeys;
   for (const char* folder : {"app", "ui", "widgets", "playback"}) {
