@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/application.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "playback/media_device_error.h"
@@ -18,6 +19,10 @@ Application* Application::instance() {
 
 void Application::setErrorBox(std::unique_ptr<ErrorBox> box) {
   errorBox_ = std::move(box);
+}
+
+void Application::setFileOfDeviceErrors(std::function<QString()> file) {
+  fileOfDeviceErrors_ = std::move(file);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -39,14 +44,22 @@ void Application::runHandler(const std::function<void()>& handler) {
 
 void Application::reportCurrentException() {
   QString message;
+  QString file;
   try {
     throw;
   } catch (const MediaDeviceError& e) {
     message = e.message();
+    if (fileOfDeviceErrors_) {
+      file = fileOfDeviceErrors_();
+    }
   } catch (const std::exception& e) {
     message = QString::fromUtf8(e.what());
   } catch (...) {
     message = QStringLiteral("Unbekannter Fehler");
   }
+  // The terminal (and the journal of a desktop start) learns of every box, with the file.
+  const QByteArray line = errorLine(file, message) + '\n';
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+  std::fflush(stderr);
   errorBox_->show(message);
 }

@@ -18,6 +18,9 @@ class Application : public QApplication {
 
   // Replaces the error box (tests record errors instead of showing them).
   void setErrorBox(std::unique_ptr<ErrorBox> box);
+  // The file the media device's errors concern (the window's Player.FileName), named in the
+  // line each error box also writes to standard error. Unset, no file is named.
+  void setFileOfDeviceErrors(std::function<QString()> file);
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -31,4 +34,5 @@ class Application : public QApplication {
   void reportCurrentException();
 
   std::unique_ptr<ErrorBox> errorBox_;
+  std::function<QString()> fileOfDeviceErrors_;
 };

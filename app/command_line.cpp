@@ -58,3 +58,51 @@ QStringList fileArguments(const RawArguments& raw, const QStringList& qtArgument
   }
   return names;
 }
+
+StartRequest startRequestOf(const RawArguments& raw, const std::function<bool(const QByteArray&)>& exists) {
+  const std::vector<QByteArray>& arguments = raw.arguments();
+  if (arguments.empty()) {
+    return StartRequest::Play;
+  }
+  const QByteArray& first = arguments.front();
+  StartRequest request = StartRequest::Play;
+  if (first == "--help" || first == "-h") {
+    request = StartRequest::Usage;
+  } else if (first == "--version") {
+    request = StartRequest::Version;
+  }
+  if (request != StartRequest::Play && (exists ? exists(first) : existsOnDisk(first))) {
+    return StartRequest::Play;
+  }
+  return request;
+}
+
+QString usageText() {
+  return QStringLiteral(
+      "Aufruf: quorvi [DATEI]\n"
+      "        quorvi -- DATEI\n"
+      "        quorvi --help | -h | --version\n"
+      "\n"
+      "Spielt DATEI (eine Audio- oder Videodatei oder eine lokale Wiedergabeliste) in Quorvis\n"
+      "Fenster ab; ohne DATEI öffnet sich das Fenster leer. Läuft Quorvi in der Sitzung schon,\n"
+      "spielt das laufende Fenster die Datei, und dieser Aufruf endet.\n"
+      "\n"
+      "  --           alles danach ist ein Dateiname, auch wenn er mit - beginnt\n"
+      "  -h, --help   diese Hilfe ausgeben und beenden\n"
+      "  --version    die Version ausgeben und beenden\n"
+      "Ein erstes Argument, das eine vorhandene Datei nennt, ist immer diese Datei.\n"
+      "\n"
+      "Umgebung:\n"
+      "  QUORVI_AUDIO_OUTPUT  Audioausgabe (pulse, pipewire, alsa, null); leer: libmpv wählt\n"
+      "  QUORVI_SOUNDFONT     SoundFont (.sf2) für MIDI-Dateien;\n"
+      "                       leer: /usr/share/sounds/sf2/default-GM.sf2\n"
+      "  QT_SCALE_FACTOR      Qts Skalierung für Bildschirme ohne eigene (z. B. 2)\n"
+      "  QT_QPA_PLATFORM      Qts Plattform; leer: xcb, wenn ein X-Server erreichbar ist,\n"
+      "                       sonst wayland\n"
+      "\n"
+      "Mehr in quorvi(1).\n");
+}
+
+QString versionText() {
+  return QStringLiteral("quorvi " QUORVI_VERSION "\n");
+}

@@ -30,3 +30,14 @@ class RawArguments {
 // `exists` looks a name up (by default: the file system, without following it anywhere).
 QStringList fileArguments(const RawArguments& raw, const QStringList& qtArguments,
                           const std::function<bool(const QByteArray&)>& exists = {});
+
+// What a start is asked for besides playing: the usage (--help, -h) or the version (--version)
+// as the first argument, printed on standard output before anything else is set up. A first
+// argument that names an existing file is that file, whatever it is called (as after "--").
+enum class StartRequest { Play, Usage, Version };
+StartRequest startRequestOf(const RawArguments& raw,
+                            const std::function<bool(const QByteArray&)>& exists = {});
+
+// The texts those requests print, each ending with a newline.
+QString usageText();
+QString versionText();

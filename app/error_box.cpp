@@ -4,11 +4,24 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "playback/file_name.h"
+
 QString errorBoxText(const QString& message) {
   if (!message.isEmpty() && message.back().unicode() > u'.') {
     return message + QLatin1Char('.');
   }
   return message;
+}
+
+QByteArray errorLine(const QString& file, const QString& message) {
+  QByteArray line = "quorvi: ";
+  if (!file.isEmpty()) {
+    line += fileNameBytes(file) + ": ";
+  }
+  // One line per box, whatever the text holds.
+  QString text = errorBoxText(message);
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return line + text.toUtf8();
 }
 
 void MessageErrorBox::show(const QString& message) {

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <clocale>
+#include <cstdio>
 #include <optional>
+
+#include <QPointer>
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/desktop_url_opener.h"
+#include "app/display_platform.h"
+#include "app/qt_translations.h"
+#include "app/quiet_audio_libraries.h"
 #include "app/session_bus.h"
 #include "app/single_instance.h"
 #include "playback/mpv_backend.h"
@@ -15,18 +21,42 @@
 #include "ui/main_window/mpris_service.h"
 #include "ui/skin.h"
 
+namespace {
+
+void print(std::FILE* stream, const QByteArray& text) {
+  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // The window's shape and its placement need X11; on a Wayland session run through XWayland
-  // unless the user chose a platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-  }
   const RawArguments rawArguments(argc, argv);  // before Qt takes its options out of argv
+  // --help and --version need no display and start nothing.
+  switch (startRequestOf(rawArguments)) {
+    case StartRequest::Usage:
+      print(stdout, usageText().toUtf8());
+      return 0;
+    case StartRequest::Version:
+      print(stdout, versionText().toUtf8());
+      return 0;
+    case StartRequest::Play:
+      break;
+  }
+  // The window's shape and its placement need X11: xcb wherever an X server answers (XWayland
+  // too), natively on Wayland otherwise, unless the user chose a platform. With no display at
+  // all, say so in one line instead of Qt's abort.
+  if (applyPlatformChoice() == PlatformChoice::NoDisplay) {
+    print(stderr, noDisplayText().toUtf8() + '\n');
+    return 1;
+  }
+  keepAudioLibrariesQuiet();
   // Before anything of Qt may reach for the session bus.
   const bool sessionBus = keepToTheSessionsOwnBus();
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");
+  installGermanQtTexts(app);
 
   const QStringList arguments = fileArguments(rawArguments, QCoreApplication::arguments().mid(1));
   // One player per desktop session: a later start hands its file (or its wish to see the window)
@@ -51,6 +81,9 @@ int main(int argc, char** argv) {
   const Skin skin = Skin::load();
   TMainFenster mainFenster(skin, std::move(services));
   handOver.setWindow(&mainFenster);
+  app.setFileOfDeviceErrors([window = QPointer<TMainFenster>(&mainFenster)] {
+    return window != nullptr ? window->Player.fileName() : QString();
+  });
   if (!mainFenster.windowIcon().isNull()) {
     QApplication::setWindowIcon(mainFenster.windowIcon());
   }

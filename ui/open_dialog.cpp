@@ -2,6 +2,7 @@
 #include "ui/open_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -81,10 +82,17 @@ std::optional<OpenDialogChoice> QtFileDialogRunner::run(const OpenDialogRequest&
   if (request.filterIndex >= 1 && request.filterIndex <= request.nameFilters.size()) {
     dialog.selectNameFilter(request.nameFilters.at(request.filterIndex - 1));
   }
+  if (!request.directory.isEmpty()) {
+    dialog.setDirectory(request.directory);
+  }
   if (!request.fileName.isEmpty()) {
     const QFileInfo last(request.fileName);
-    dialog.setDirectory(last.absolutePath());
-    dialog.selectFile(last.fileName());
+    if (request.directory.isEmpty()) {
+      dialog.setDirectory(last.absolutePath());
+      dialog.selectFile(last.fileName());
+    } else if (QDir(last.absolutePath()) == QDir(request.directory)) {
+      dialog.selectFile(last.fileName());
+    }
   }
   const int result = dialog.exec();
   dialog.hide();
@@ -140,6 +148,7 @@ bool OpenDialog::execute() {
   request.nameFilters = nameFilters(filter);
   request.filterIndex = filterIndex_;
   request.fileName = fileName_;
+  request.directory = initialDir;
   const std::optional<OpenDialogChoice> choice = runner_->run(request);
   if (!choice) {
     return false;

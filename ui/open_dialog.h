@@ -12,6 +12,7 @@ struct OpenDialogRequest {
   QStringList nameFilters;  // one entry per filter, in order
   int filterIndex = 1;      // 1-based, the filter selected when the dialog opens
   QString fileName;         // the file name last confirmed, filled in
+  QString directory;        // the folder it starts in; empty: the file name's, else the working one
 };
 
 struct OpenDialogChoice {
@@ -42,6 +43,9 @@ class OpenDialog {
 
   QString title;
   QString filter;
+  // The folder the dialog starts in (empty: the folder of the file last confirmed in it). The
+  // file last confirmed is selected only when it lies there.
+  QString initialDir;
 
   QString fileName() const { return fileName_; }
   int filterIndex() const { return filterIndex_; }

@@ -2,15 +2,22 @@
 // What a user gets: the files `cmake --install` puts under a prefix, and the Debian package
 // CPack builds, unpacked. Both are checked file by file, by the desktop's own validators, and by
 // starting the installed program on a private X server.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -226,16 +233,26 @@ TEST_F(DebianPackage, ControlFieldsNameTheProgramItsSectionAndDependencies) {
             "small skinned media player for audio and video files");
   EXPECT_NE(description.find("\n ."), std::string::npos) << "paragraphs of an extended description";
 
-  // The fonts and the sound bank by name, the libraries as dpkg-shlibdeps found them.
+  // The faces the skin prefers, Qt's German texts and the sound bank by name, the libraries as
+  // dpkg-shlibdeps found them; Qt's Wayland platform recommended (the native mode needs it);
+  // the URW faces, only second choices of the skin, no more than suggested.
+  const auto namesOf = [](const std::string& list) {
+    QStringList names;
+    for (const QString& d : QString::fromStdString(list).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+      names << d.section(QLatin1Char(' '), 0, 0);
+    }
+    return names;
+  };
   const QStringList depends = QString::fromStdString(field("Depends")).split(QStringLiteral(", "));
-  QStringList names;
-  for (const QString& d : depends) {
-    names << d.section(QLatin1Char(' '), 0, 0);
-  }
-  for (const char* package : {"fonts-terminus-otb", "fonts-urw-base35", "fonts-league-spartan",
-                              "timgm6mb-soundfont", "libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
+  const QStringList names = namesOf(field("Depends"));
+  for (const char* package :
+       {"fonts-terminus-otb", "fonts-league-spartan", "fonts-dejavu-core", "qt6-translations-l10n",
+        "timgm6mb-soundfont", "libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
     EXPECT_TRUE(names.contains(QLatin1String(package))) << package << " missing from " << field("Depends");
   }
+  EXPECT_FALSE(names.contains(QLatin1String("fonts-urw-base35"))) << field("Depends");
+  EXPECT_EQ(namesOf(field("Recommends")), QStringList{"qt6-wayland"});
+  EXPECT_EQ(namesOf(field("Suggests")), QStringList{"fonts-urw-base35"});
   // dpkg-shlibdeps writes the version the used symbols need; a library whose symbols all date
   // from its first version (libxcb1's here) rightly comes without one.
   for (const QString& d : depends) {
@@ -265,6 +282,82 @@ TEST_F(DebianPackage, LintianFindsNoErrors) {
   EXPECT_NE(lintian.output.rfind("E: ", 0), 0u) << lintian.output;
 }
 
+// The program is built with Debian's hardening flags, as lintian and the binary itself show:
+// lintian (its informational tags included) finds none of its hardening tags but one, and the
+// packaged program is position-independent, has read-only relocations bound at start and the
+// stack protector; every source of it was compiled with fortification. The one tag lintian may
+// still give, hardening-no-fortify-functions, is its documented heuristic for a program that
+// calls no libc function whose buffer size the compiler could check (the code works on Qt's
+// and the standard library's containers), so fortification is checked on the build instead.
+TEST_F(DebianPackage, TheProgramIsHardened) {
+  const Outcome lintian = run(QStringLiteral("lintian"), {QStringLiteral("-I"), deb_});
+  std::cout << lintian.output;
+  EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
+  for (const char* tag :
+       {"hardening-no-relro", "hardening-no-bindnow", "hardening-no-pie", "hardening-no-stackprotector"}) {
+    EXPECT_EQ(lintian.output.find(tag), std::string::npos) << lintian.output;
+  }
+  std::string other = lintian.output;
+  for (std::size_t at = other.find("hardening-no-fortify-functions"); at != std::string::npos;
+       at = other.find("hardening-no-fortify-functions")) {
+    other.erase(at, std::string("hardening-no-fortify-functions").size());
+  }
+  EXPECT_EQ(other.find("hardening-"), std::string::npos) << lintian.output;
+
+  const QString program = root() + QStringLiteral("/usr/bin/quorvi");
+  const Outcome dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+  EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << dynamic.output;
+  EXPECT_NE(dynamic.output.find("PIE"), std::string::npos) << dynamic.output;
+  const Outcome segments = run(QStringLiteral("readelf"), {QStringLiteral("-l"), program});
+  EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
+  const Outcome symbols =
+      run(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("--dyn-syms"), program});
+  EXPECT_NE(symbols.output.find("__stack_chk_fail"), std::string::npos);
+
+  QFile database(QStringLiteral(QUORVI_BUILD_DIR "/compile_commands.json"));
+  ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+  const QJsonArray commands = QJsonDocument::fromJson(database.readAll()).array();
+  int programSources = 0;
+  for (const QJsonValue& entry : commands) {
+    const QString file = entry[QStringLiteral("file")].toString();
+    const QString command = entry[QStringLiteral("command")].toString();
+    if (command.contains(QLatin1String("-fsanitize"))) {
+      continue;
+    }
+    for (const char* folder : {"/app/", "/ui/", "/widgets/", "/playback/", "/skin/"}) {
+      if (file.startsWith(QStringLiteral(QUORVI_SOURCE_DIR) + QLatin1String(folder))) {
+        ++programSources;
+        EXPECT_TRUE(command.contains(QLatin1String("-D_FORTIFY_SOURCE=")) &&
+                    command.contains(QLatin1String("-fstack-protector-strong")))
+            << file.toStdString() << " built without the hardening flags";
+      }
+    }
+  }
+  EXPECT_GT(programSources, 50);
+}
+
+// Two packages of one build, made apart in time, have the same bytes: the file times are the
+// last commit's (or SOURCE_DATE_EPOCH's), not the moment of packaging.
+TEST_F(DebianPackage, TwoPackagesOfOneBuildHaveTheSameBytes) {
+  QTemporaryDir again;
+  QThread::sleep(2);  // a package made on another second
+  const Outcome cpack = run(QStringLiteral("cpack"), {QStringLiteral("--config"),
+                                                      QStringLiteral(QUORVI_BUILD_DIR "/CPackConfig.cmake"),
+                                                      QStringLiteral("-B"), again.path()});
+  ASSERT_EQ(cpack.exitCode, 0) << cpack.output;
+  QFile first(deb_);
+  QFile second(again.filePath(QFileInfo(deb_).fileName()));
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(second.open(QIODevice::ReadOnly)) << second.fileName().toStdString();
+  const QByteArray a = first.readAll();
+  const QByteArray b = second.readAll();
+  std::cout << "package sha256: "
+            << QCryptographicHash::hash(a, QCryptographicHash::Sha256).toHex().toStdString() << " and "
+            << QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toStdString() << "\n";
+  EXPECT_FALSE(a.isEmpty());
+  EXPECT_TRUE(a == b) << "the two packages differ";
+}
+
 TEST_F(DebianPackage, UnpackedFilesAreValidAndThePaintersIcons) {
   expectValidDesktopFiles(root() + QStringLiteral("/usr"));
   expectPaintersIcons(root() + QStringLiteral("/usr"));
@@ -272,6 +365,88 @@ TEST_F(DebianPackage, UnpackedFilesAreValidAndThePaintersIcons) {
 
 TEST_F(DebianPackage, UnpackedProgramPlaysInItsWindow) {
   expectPlaysInTheShapedWindow(root() + QStringLiteral("/usr/bin/quorvi"));
+}
+
+// The man page as it is built (before compression).
+QString manPage() {
+  QFile page(QStringLiteral(QUORVI_BUILD_DIR "/packaging/quorvi.1"));
+  return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+}
+
+// How roff writes a name: every "-" escaped.
+QString asRoff(const QString& name) {
+  return QString(name).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+}
+
+// What the program reads, found where it is read rather than listed by hand, so that a new
+// option, environment variable or setting without a word in the man page fails here: the
+// options and environment variables its usage names, the environment variables its sources
+// read (every upper-case name with an underscore in a string literal, and every name given to
+// an environment call), and the keys of its settings.
+TEST(ManPage, NamesEveryOptionEnvironmentVariableAndSettingTheProgramReads) {
+  const QString page = manPage();
+  ASSERT_FALSE(page.isEmpty());
+
+  QProcess help;
+  help.start(QStringLiteral(QUORVI_BINARY_PATH), {QStringLiteral("--help")});
+  ASSERT_TRUE(help.waitForFinished(30000));
+  const QString usage = QString::fromUtf8(help.readAllStandardOutput());
+  std::set<QString> names;
+  static const QRegularExpression option(
+      QStringLiteral(R"re((?:^|[\s|,])(--?[a-z][a-z-]*|--)(?=[\s|,]|$))re"),
+      QRegularExpression::MultilineOption);
+  for (auto it = option.globalMatch(usage); it.hasNext();) {
+    names.insert(it.next().captured(1));
+  }
+  static const QRegularExpression upper(QStringLiteral(R"re(\b([A-Z][A-Z0-9]*_[A-Z0-9_]+)\b)re"));
+  for (auto it = upper.globalMatch(usage); it.hasNext();) {
+    names.insert(it.next().captured(1));
+  }
+  for (const char* expected : {"--help", "-h", "--version", "--", "QUORVI_AUDIO_OUTPUT", "QUORVI_SOUNDFONT",
+                               "QT_SCALE_FACTOR", "QT_QPA_PLATFORM"}) {
+    EXPECT_TRUE(names.count(QLatin1String(expected)) > 0) << expected << " not found in the usage";
+  }
+
+  static const QRegularExpression literal(QStringLiteral(R"re("([A-Z][A-Z0-9]*_[A-Z0-9_]+)")re"));
+  static const QRegularExpression call(QStringLiteral(
+      R"re((?:qEnvironmentVariable\w*|qgetenv|getenv|qputenv)\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re"));
+  static const QRegularExpression settingsKey(QStringLiteral(R"re("([A-Za-z]+/[A-Za-z]+)")re"));
+  std::set<QString> settingKeys;
+  for (const char* folder : {"app", "ui", "widgets", "playback"}) {
+    QDirIterator it(QStringLiteral(QUORVI_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile source(it.next());
+      ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+      const QString text = QString::fromUtf8(source.readAll());
+      for (const QRegularExpression* pattern : {&literal, &call}) {
+        for (auto m = pattern->globalMatch(text); m.hasNext();) {
+          names.insert(m.next().captured(1));
+        }
+      }
+      if (text.contains(QLatin1String("QSettings"))) {
+        for (auto m = settingsKey.globalMatch(text); m.hasNext();) {
+          settingKeys.insert(m.next().captured(1));
+        }
+      }
+    }
+  }
+  for (const char* expected : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
+    EXPECT_TRUE(names.count(QLatin1String(expected)) > 0) << expected << " not found in the sources";
+  }
+  EXPECT_FALSE(settingKeys.empty()) << "no settings found in the sources";
+  for (const QString& name : names) {
+    // The name as a word of its own (so "-h" is not found inside "--help").
+    const QRegularExpression word(QStringLiteral(R"re((?<![\w\\-]))re") +
+                                  QRegularExpression::escape(asRoff(name)) +
+                                  QStringLiteral(R"re((?![\w-]))re"));
+    EXPECT_TRUE(word.match(page).hasMatch())
+        << name.toStdString() << " is read by the program but not in the man page";
+  }
+  for (const QString& key : settingKeys) {
+    EXPECT_TRUE(page.contains(key)) << "the setting " << key.toStdString() << " is not in the man page";
+  }
+  EXPECT_TRUE(page.contains(QLatin1String("quorvi/quorvi.conf")));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "app/application.h"
-#include "playback/media_device_error.h"
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
 #include "tests/support/real_playback_window.h"
@@ -162,8 +161,9 @@ TEST_F(WindowPlayback, StoppedDragHaltsTheDeviceAtTheDraggedPlace) {
   EXPECT_EQ(r.shownPosition(), 1500);
 }
 
-// A file that cannot be opened while another plays: the error is shown, the next tick finds no
-// device and reports it once with the timer off, and a good file then opens and plays.
+// A file that cannot be opened while another plays: the error is shown once, the next tick finds
+// no device and returns the window to the stopped state without a box of its own, and a good
+// file then opens and plays.
 TEST_F(WindowPlayback, AFailedOpenLeavesTheWindowUsable) {
   RealPlaybackWindow r;
   TMainFenster& w = r.w();
@@ -173,15 +173,15 @@ TEST_F(WindowPlayback, AFailedOpenLeavesTheWindowUsable) {
   ASSERT_EQ(r.errors->messages.size(), 1);
   ASSERT_TRUE(runUntil([&] { return !w.Timer->isActive(); }));
   runFor(100);
-  EXPECT_EQ(r.errors->messages,
-            (QStringList{r.errors->messages.value(0), QString::fromUtf8(kNoDeviceOpenText)}));
+  // The open's box said it; the ticks that found no device added none.
+  EXPECT_EQ(r.errors->messages.size(), 1);
 
   r.openViaDialog(wav);
-  EXPECT_EQ(r.errors->messages.size(), 2);
+  EXPECT_EQ(r.errors->messages.size(), 1);
   EXPECT_TRUE(w.Timer->isActive());
   ASSERT_TRUE(runUntil([&] { return r.shownPosition() > 300; }));
   r.run([&] { w.StopClick(); });
-  EXPECT_EQ(r.errors->messages.size(), 2);
+  EXPECT_EQ(r.errors->messages.size(), 1);
   EXPECT_TRUE(shown(w.Play));
 }
 

@@ -229,14 +229,16 @@ TEST_F(Mpris, TransportMethodsMakeTheTransitionsOfTheClicks) {
 }
 
 // Before a file is open the transport cannot be used: the flags say so, and a media key does
-// not start the open dialog.
+// not start the open dialog. The player still takes commands (CanControl never changes), so
+// tools send it an open.
 TEST_F(Mpris, NothingToControlBeforeAFileIsOpen) {
   WindowFixture f;
   reach(f, PlayerState::Start);
   publish(f);
-  for (const char* flag : {"CanPlay", "CanPause", "CanSeek", "CanControl", "CanGoNext", "CanGoPrevious"}) {
+  for (const char* flag : {"CanPlay", "CanPause", "CanSeek", "CanGoNext", "CanGoPrevious"}) {
     EXPECT_FALSE(property(kPlayer, QString::fromLatin1(flag)).toBool()) << flag;
   }
+  EXPECT_TRUE(property(kPlayer, QStringLiteral("CanControl")).toBool());
   for (const char* method : {"Play", "PlayPause", "Pause", "Stop"}) {
     call(kPlayer, QString::fromLatin1(method));
   }
@@ -246,13 +248,16 @@ TEST_F(Mpris, NothingToControlBeforeAFileIsOpen) {
   EXPECT_EQ(nameOf(stateOf(f.w())), nameOf(PlayerState::Start));
   EXPECT_TRUE(metadata().isEmpty());
 
-  // The first open makes every transport flag true, announced.
+  // The first open makes every transport flag true, announced; CanControl is never announced,
+  // as it never changes.
   f.openViaDialog(QStringLiteral("/musik/lied.mp3"));
-  ASSERT_TRUE(settle([&] { return lastAnnounced(QStringLiteral("CanControl")).has_value(); }));
-  for (const char* flag : {"CanPlay", "CanPause", "CanSeek", "CanControl"}) {
+  ASSERT_TRUE(settle([&] { return lastAnnounced(QStringLiteral("CanPlay")).has_value(); }));
+  for (const char* flag : {"CanPlay", "CanPause", "CanSeek"}) {
     EXPECT_TRUE(lastAnnounced(QString::fromLatin1(flag)).value_or(false).toBool()) << flag;
     EXPECT_TRUE(property(kPlayer, QString::fromLatin1(flag)).toBool()) << flag;
   }
+  EXPECT_TRUE(property(kPlayer, QStringLiteral("CanControl")).toBool());
+  EXPECT_FALSE(lastAnnounced(QStringLiteral("CanControl")).has_value());
   EXPECT_EQ(lastAnnounced(QStringLiteral("PlaybackStatus")).value_or(QVariant()).toString(),
             QLatin1String("Playing"));
 }
@@ -440,13 +445,56 @@ TEST_F(Mpris, AnErrorOfACalledHandlerReachesTheErrorBox) {
   EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
   ASSERT_TRUE(settle([&] { return !f.errors->messages.isEmpty(); }));
   EXPECT_EQ(f.errors->messages, QStringList{FakeMediaBackend::textFor(42)});
-  // The failed open closed the device: nothing to control, and the player still answers.
-  EXPECT_FALSE(property(kPlayer, QStringLiteral("CanControl")).toBool());
+  // The failed open closed the device: no transport, but the player still takes an open.
+  EXPECT_FALSE(property(kPlayer, QStringLiteral("CanPlay")).toBool());
+  EXPECT_TRUE(property(kPlayer, QStringLiteral("CanControl")).toBool());
   EXPECT_TRUE(metadata().isEmpty());
   f.backend->openResult = 0;
   call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///musik/gut.mp3")});
-  EXPECT_TRUE(property(kPlayer, QStringLiteral("CanControl")).toBool());
+  EXPECT_TRUE(property(kPlayer, QStringLiteral("CanPlay")).toBool());
   EXPECT_EQ(f.errors->messages.size(), 1);
+}
+
+// An open plays the file as the command line's does, from every state, also while nothing is
+// open; an open that fails shows its error once, and the window ends up stopped (the ticks that
+// find no device add nothing).
+TEST_F(Mpris, OpenUriWorksFromEveryStateAndAFailedOneIsReportedOnce) {
+  struct Row {
+    PlayerState from;
+    // The open sequence shows Play_on and leaves the pause pair alone, so after a pause the
+    // pictures still say paused while the new file plays (as after the dialog's open).
+    PlayerState after;
+    const char* status;
+  };
+  const Row rows[] = {{PlayerState::Start, PlayerState::Playing, "Playing"},
+                      {PlayerState::Playing, PlayerState::Playing, "Playing"},
+                      {PlayerState::Paused, PlayerState::Paused, "Paused"},
+                      {PlayerState::Stopped, PlayerState::Playing, "Playing"}};
+  for (const auto& [from, after, status] : rows) {
+    SCOPED_TRACE(nameOf(from));
+    WindowFixture f;
+    reach(f, from);
+    publish(f);
+    const QDBusMessage good =
+        call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///musik/neu.mp3")});
+    EXPECT_EQ(good.type(), QDBusMessage::ReplyMessage) << good.errorMessage().toStdString();
+    EXPECT_TRUE(f.backend->commands.contains(QStringLiteral("open /musik/neu.mp3")));
+    EXPECT_TRUE(f.backend->commands.contains(QStringLiteral("play")));
+    EXPECT_EQ(nameOf(stateOf(f.w())), nameOf(after));
+    EXPECT_EQ(property(kPlayer, QStringLiteral("PlaybackStatus")).toString(), QLatin1String(status));
+    EXPECT_TRUE(f.errors->messages.isEmpty());
+
+    f.backend->openResult = 102;
+    call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///musik/fehlt.mp3")});
+    // The position timer was on; its ticks meet no device for a while.
+    settle([&] { return !f.w().Timer->isActive(); });
+    settle();
+    EXPECT_EQ(f.errors->messages, QStringList{FakeMediaBackend::textFor(102)});
+    EXPECT_FALSE(f.w().Timer->isActive());
+    EXPECT_EQ(property(kPlayer, QStringLiteral("PlaybackStatus")).toString(), QLatin1String("Stopped"));
+    EXPECT_TRUE(property(kPlayer, QStringLiteral("CanControl")).toBool());
+    service.reset();
+  }
 }
 
 // Quit is the close label's click; Raise brings the window up.

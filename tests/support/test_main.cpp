@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <clocale>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "app/application.h"
@@ -16,6 +19,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QUORVI_AUDIO_OUTPUT")) {
     qputenv("QUORVI_AUDIO_OUTPUT", "null");
   }
+  // The program's settings (the open dialog's last folder) go to a folder of this run, never
+  // into the user's; the programs the tests start inherit it.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt sets the user's locale when the application starts.
   std::setlocale(LC_NUMERIC, "C");

@@ -62,4 +62,45 @@ TEST(CommandLine, AnExistingFileOnDiskIsAFile) {
   EXPECT_EQ(fileArguments(RawArguments({path + "-missing"}), {}), QStringList{});
 }
 
+// --help, -h and --version as the first argument ask for a text, unless a file of that name
+// exists; anywhere else they are names like any other.
+TEST(StartRequest, UsageAndVersionUnlessAFileOfThatNameExists) {
+  const std::set<QByteArray> existing = {"-h"};
+  const auto exists = [&](const QByteArray& name) { return existing.count(name) > 0; };
+  struct Row {
+    std::vector<QByteArray> raw;
+    StartRequest expected;
+  };
+  const Row rows[] = {
+      {{}, StartRequest::Play},
+      {{"--help"}, StartRequest::Usage},
+      {{"--version"}, StartRequest::Version},
+      {{"--help", "song.mp3"}, StartRequest::Usage},
+      {{"-h"}, StartRequest::Play},  // the file "-h" exists
+      {{"--", "--help"}, StartRequest::Play},
+      {{"song.mp3", "--help"}, StartRequest::Play},
+      {{"-help"}, StartRequest::Play},
+      {{"--HELP"}, StartRequest::Play},
+      {{"--versionx"}, StartRequest::Play},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.raw.empty() ? std::string("nothing") : row.raw.front().toStdString());
+    EXPECT_EQ(startRequestOf(RawArguments(row.raw), exists), row.expected);
+  }
+  // Without the file "-h" it asks for the usage.
+  EXPECT_EQ(startRequestOf(RawArguments({"-h"}), [](const QByteArray&) { return false; }),
+            StartRequest::Usage);
+}
+
+// The usage names every way to call the program and every setting of the environment it reads.
+TEST(StartRequest, TheUsageNamesTheOptionsAndTheEnvironment) {
+  const QString usage = usageText();
+  for (const char* word : {"--help", "-h,", "--version", "--  ", "QUORVI_AUDIO_OUTPUT", "QUORVI_SOUNDFONT",
+                           "QT_SCALE_FACTOR", "QT_QPA_PLATFORM"}) {
+    EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
+  }
+  EXPECT_TRUE(usage.endsWith(QLatin1Char('\n')));
+  EXPECT_EQ(versionText(), QStringLiteral("quorvi " QUORVI_VERSION "\n"));
+}
+
 }  // namespace

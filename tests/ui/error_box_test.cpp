@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/error_box.h"
+#include "playback/file_name.h"
 #include "playback/media_device_error.h"
 #include "tests/support/recording_error_box.h"
 
@@ -30,6 +31,27 @@ TEST(ErrorBoxText, AppendsAPeriodOnlyAfterCharactersAboveThePeriod) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
+  }
+}
+
+// The line on standard error: the program, the file if the error concerns one (with its bytes,
+// also where they are not UTF-8), the box's text with its period, all on one line.
+TEST(ErrorLine, NamesTheProgramTheFileAndTheBoxsText) {
+  struct Case {
+    QString file;
+    const char* message;
+    QByteArray line;
+  };
+  const Case cases[] = {
+      {QStringLiteral("/musik/fehlt.mp3"), "Datei nicht gefunden",
+       "quorvi: /musik/fehlt.mp3: Datei nicht gefunden."},
+      {QString(), "Ungültige Zahl", "quorvi: Ungültige Zahl."},
+      {QStringLiteral("/a b/c.wav"), "Halt!", "quorvi: /a b/c.wav: Halt!"},
+      {fileNameFromBytes("/m/T\xF6ne.wav"), "Fehler", "quorvi: /m/T\xF6ne.wav: Fehler."},
+      {QStringLiteral("/m/x.wav"), "Zeile eins\nZeile zwei", "quorvi: /m/x.wav: Zeile eins Zeile zwei."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorLine(c.file, QString::fromUtf8(c.message)), c.line) << c.message;
   }
 }
 

@@ -90,6 +90,11 @@ TEST(Keyboard, EachKeyDoesWhatTheClickOnItsControlDoes) {
       {"Left (Zuruck)", Qt::Key_Left, Qt::NoModifier, {160, 52}},
       {"Right (Weiter)", Qt::Key_Right, Qt::NoModifier, {203, 52}},
       {"Ctrl+O (Open)", Qt::Key_O, Qt::ControlModifier, {246, 52}},
+      // The keyboard's media keys (XF86AudioPlay, AudioStop, AudioPrev, AudioNext).
+      {"Play key (play pair)", Qt::Key_MediaPlay, Qt::NoModifier, {31, 52}},
+      {"Stop key (Stop)", Qt::Key_MediaStop, Qt::NoModifier, {117, 52}},
+      {"Previous key (Zuruck)", Qt::Key_MediaPrevious, Qt::NoModifier, {160, 52}},
+      {"Next key (Weiter)", Qt::Key_MediaNext, Qt::NoModifier, {203, 52}},
   };
   // Whether the key acts from the state: everything once a file is open, except a skip back
   // from the start of the media (stopped); at the start only the play pair (the dialog) and Open.
@@ -97,8 +102,10 @@ TEST(Keyboard, EachKeyDoesWhatTheClickOnItsControlDoes) {
   for (const Key& k : keys) {
     for (const State state : states) {
       const std::string where = std::string(k.name) + " from " + nameOf(state);
-      const bool acts = (state != State::Start || k.key == Qt::Key_Space || k.key == Qt::Key_O) &&
-                        !(state == State::Stopped && k.key == Qt::Key_Left);
+      const bool playPair = k.key == Qt::Key_Space || k.key == Qt::Key_MediaPlay;
+      const bool back = k.key == Qt::Key_Left || k.key == Qt::Key_MediaPrevious;
+      const bool acts =
+          (state != State::Start || playPair || k.key == Qt::Key_O) && !(state == State::Stopped && back);
       // One window at a time: a window's fixture owns the application's error box.
       Look before;
       Look afterKey;
@@ -143,6 +150,15 @@ TEST(Keyboard, TransportKeysSpelledOut) {
       {State::Playing, Qt::Key_Left, {"seek 3900"}, false, false, false},
       {State::Playing, Qt::Key_Right, {"seek 4100"}, false, false, false},
       {State::Start, Qt::Key_Left, {}, true, true, false},
+      // The pause key pauses what plays and nothing else: it neither resumes nor starts.
+      {State::Playing, Qt::Key_MediaPause, {"pause"}, false, false, false},
+      {State::Paused, Qt::Key_MediaPause, {}, false, false, false},
+      {State::Stopped, Qt::Key_MediaPause, {}, true, true, false},
+      {State::Paused, Qt::Key_MediaPlay, {"play"}, false, true, true},
+      {State::Playing, Qt::Key_MediaTogglePlayPause, {"pause"}, false, false, false},
+      {State::Playing, Qt::Key_MediaStop, {"stop", "seek 0"}, true, true, false},
+      {State::Playing, Qt::Key_MediaNext, {"seek 4100"}, false, false, false},
+      {State::Start, Qt::Key_MediaPrevious, {}, true, true, false},
   };
   for (const Case& c : cases) {
     WindowFixture f;
@@ -229,6 +245,15 @@ TEST(Keyboard, RepeatsAndModifiers) {
       {"Alt+Space", State::Playing, Qt::Key_Space, Qt::AltModifier, {}, 0},
       {"O alone", State::Playing, Qt::Key_O, Qt::NoModifier, {}, 0},
       {"Ctrl+Left", State::Playing, Qt::Key_Left, Qt::ControlModifier, {}, 0},
+      {"Play key held", State::Playing, Qt::Key_MediaPlay, Qt::NoModifier, {"pause"}, 0},
+      {"Next key held",
+       State::Playing,
+       Qt::Key_MediaNext,
+       Qt::NoModifier,
+       {"seek 4100", "seek 4200", "seek 4300"},
+       0},
+      // A media key means the same with a modifier held (a keyboard may send it with Fn or Shift).
+      {"Ctrl+Stop key", State::Playing, Qt::Key_MediaStop, Qt::ControlModifier, {"stop", "seek 0"}, 0},
   };
   for (const Case& c : cases) {
     WindowFixture f;

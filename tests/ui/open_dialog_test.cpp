@@ -431,3 +431,77 @@ TEST(OpenClickWithTheRealDialog, TheWindowIsActiveAgainAfterTheDialog) {
   }
   EXPECT_TRUE(f.errors->messages.isEmpty());
 }
+
+// The dialog starts in the folder of the file opened last, however it was opened, and after a
+// restart (a new window, the settings kept) in the folder used last; the file confirmed in the
+// dialog is filled in only where it lies in that folder. The real dialog shows that folder.
+TEST(OpenDialogStartFolder, TheFolderOfTheFileOpenedLastHoweverOpenedAndAfterARestart) {
+  WidgetDialogSandbox sandbox;
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const auto folder = [&](const char* name) {
+    const QString path = root.filePath(QLatin1String(name));
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+  };
+  const QString byCommandLine = folder("kommandozeile");
+  const QString byDialog = folder("dialog");
+  const QString byDrop = folder("abgelegt");
+  const QString byHandOver = folder("übergeben");
+  const QString song = QStringLiteral("/lied.mp3");
+  const auto startFolder = [](WindowFixture& f) {
+    f.dialog->requests.clear();
+    f.run([&] { f.w().OpenClick(); });
+    EXPECT_EQ(f.dialog->requests.size(), 1u);
+    return f.dialog->requests.empty() ? QString() : f.dialog->requests.back().directory;
+  };
+  {
+    WindowFixture f({byCommandLine + song});
+    EXPECT_EQ(startFolder(f), QString()) << "no folder kept yet: the dialog's own choice";
+    f.run([&] { f.w().FormCreate(); });
+    EXPECT_EQ(startFolder(f), byCommandLine);
+
+    f.openViaDialog(byDialog + song);
+    EXPECT_EQ(startFolder(f), byDialog);
+    EXPECT_EQ(f.dialog->requests.back().fileName, byDialog + song);
+
+    f.run([&] { f.w().OpenDroppedFile(byDrop + song); });
+    EXPECT_EQ(startFolder(f), byDrop);
+
+    // A hand-over from a second start and the desktop's open run the command line's open.
+    f.run([&] { f.w().OpenSequence(byHandOver + song, [] {}); });
+    EXPECT_EQ(startFolder(f), byHandOver);
+
+    // A name in a folder that does not exist leaves the folder as it was.
+    f.backend->openResult = 102;
+    f.run([&] { f.w().OpenSequence(root.filePath(QStringLiteral("fehlt/x.mp3")), [] {}); });
+    EXPECT_EQ(startFolder(f), byHandOver);
+  }
+  {
+    WindowFixture restarted;
+    EXPECT_EQ(startFolder(restarted), byHandOver);
+  }
+  // A folder that has gone since is not offered.
+  ASSERT_TRUE(QDir(byHandOver).removeRecursively());
+  {
+    WindowFixture restarted;
+    EXPECT_EQ(startFolder(restarted), QString());
+    restarted.openViaDialog(byDrop + song);
+  }
+
+  // Qt's dialog itself, in a window started afresh: it shows the folder kept; then the folder
+  // of a file opened otherwise, with the file confirmed in it filled in only where it lies.
+  const QString clip = writeEmptyFile(byDrop, QStringLiteral("clip.avi"));
+  WindowFixture f({}, true, std::make_unique<QtFileDialogRunner>());
+  const auto openClick = [&] { f.run([&] { f.w().OpenClick(); }); };
+  DialogView view = atTheDialog({1, clip, true}, openClick);
+  EXPECT_EQ(canonical(view.directory), canonical(byDrop));
+  EXPECT_EQ(view.fileNameText, QString());
+  view = atTheDialog({1, clip, true}, openClick);
+  EXPECT_EQ(canonical(view.directory), canonical(byDrop));
+  EXPECT_EQ(view.fileNameText, QStringLiteral("clip.avi"));
+  f.run([&] { f.w().OpenSequence(byDialog + song, [] {}); });
+  view = atTheDialog({1, clip, true}, openClick);
+  EXPECT_EQ(canonical(view.directory), canonical(byDialog));
+  EXPECT_EQ(view.fileNameText, QString());
+}

@@ -159,9 +159,9 @@ TEST(TimerTimer, PlayAfterTheEndStartsFromTheBeginning) {
 }
 
 // A failed open while media plays leaves the timer running with no device: the next tick
-// returns the window to the stopped state as the end of the media does and reports the
-// missing device once, not every 10 ms.
-TEST(TimerTimer, ATickWithoutAnOpenDeviceStopsTheWindowAndReportsOnce) {
+// returns the window to the stopped state as the end of the media does. The open's error box
+// said what went wrong; the tick adds no box of its own, neither once nor every 10 ms.
+TEST(TimerTimer, ATickWithoutAnOpenDeviceStopsTheWindowAfterAFailedOpenSilently) {
   WindowFixture f;
   openPlaying(f, 100000, kAudio);
   f.backend->positionMs = 3000;
@@ -169,11 +169,8 @@ TEST(TimerTimer, ATickWithoutAnOpenDeviceStopsTheWindowAndReportsOnce) {
   f.openViaDialog(QStringLiteral("/m/kaputt.mp3"), kAudio);
   ASSERT_EQ(f.errors->messages, QStringList{FakeMediaBackend::textFor(7)});
   ASSERT_TRUE(f.w().Timer->isActive());
-  const QString noDevice = QString::fromUtf8(kNoDeviceOpenText);
   // The real timer ticks through the event loop, where the error box reports what escapes.
-  ASSERT_TRUE(processEventsUntil([&] { return f.errors->messages.size() >= 2; }, 2000));
-  EXPECT_EQ(f.errors->messages.value(1), noDevice);
-  EXPECT_FALSE(f.w().Timer->isActive());
+  ASSERT_TRUE(processEventsUntil([&] { return !f.w().Timer->isActive(); }, 2000));
   EXPECT_TRUE(shown(f.w().Play));
   EXPECT_FALSE(shown(f.w().Play_on));
   EXPECT_FALSE(f.w().Stern->active());
@@ -187,5 +184,19 @@ TEST(TimerTimer, ATickWithoutAnOpenDeviceStopsTheWindowAndReportsOnce) {
   while (clock.elapsed() < 100) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  EXPECT_EQ(f.errors->messages.size(), 2);
+  EXPECT_EQ(f.errors->messages, QStringList{FakeMediaBackend::textFor(7)});
+
+  // The device's own rule is untouched: Play now finds no device and says so.
+  f.run([&] { f.w().PlayClick(); });
+  EXPECT_EQ(f.errors->messages.value(1), QString::fromUtf8(kNoDeviceOpenText));
+
+  // After a good open, a tick that finds the file given up by the device still says why, once.
+  f.backend->openResult = 0;
+  f.openViaDialog(QStringLiteral("/m/gut.mp3"), kAudio);
+  ASSERT_TRUE(f.w().Timer->isActive());
+  f.backend->results[QStringLiteral("position")] = MediaBackend::kResultFileLost;
+  ASSERT_TRUE(processEventsUntil([&] { return !f.w().Timer->isActive(); }, 2000));
+  ASSERT_EQ(f.errors->messages.size(), 3);
+  EXPECT_EQ(f.errors->messages[2], FakeMediaBackend::textFor(MediaBackend::kResultFileLost));
+  EXPECT_TRUE(shown(f.w().Play));
 }

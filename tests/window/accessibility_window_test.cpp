@@ -256,3 +256,71 @@ TEST(RealAccessibility, ScreenReadersFindThePlayersControlsAndPressThem) {
   EXPECT_TRUE(isLitOrange(paused.pixel(kPauseIndicator))) << "the press did not pause";
   EXPECT_EQ(player->process.state(), QProcess::Running);
 }
+
+// The open dialog (Ctrl+O on the idle window) as a screen reader hears it: Qt's own labels and
+// buttons in German like the program's texts, under a German and an English locale alike.
+TEST(RealAccessibility, TheOpenDialogSpeaksGermanWhateverTheLocale) {
+  for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    PrivateSessionBus session;
+    ASSERT_FALSE(session.address().isEmpty()) << "dbus-daemon did not start";
+    XvfbServer x;
+    ASSERT_TRUE(x.running()) << "Xvfb did not start";
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    environment.insert(QStringLiteral("LANGUAGE"),
+                       QString::fromLatin1(locale).section(QLatin1Char('.'), 0, 0));
+    environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString());  // Qt's own dialog
+    QuorviSession player(x, {}, environment);
+    ASSERT_TRUE(player.process.waitForStarted());
+    const auto window = [&] { return player.screen.read(QRect(kWindowPlace, kWindowSize)); };
+    const QImage up =
+        pollScreen(kStartTimeoutMs, window, [](const QImage& w) { return isMetal(w.pixel(200, 90)); });
+    ASSERT_TRUE(isMetal(up.pixel(200, 90))) << "the window did not come up";
+    ASSERT_TRUE(player.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")}));
+
+    QDBusConnection sessionBus = QDBusConnection::connectToBus(
+        session.address(), QStringLiteral("dialog-session-") + QLatin1String(locale));
+    ASSERT_TRUE(sessionBus.isConnected());
+    const QDBusMessage addressReply =
+        call(sessionBus, {QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus")},
+             QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    ASSERT_EQ(addressReply.type(), QDBusMessage::ReplyMessage) << addressReply.errorMessage().toStdString();
+    QDBusConnection a11y = QDBusConnection::connectToBus(
+        addressReply.arguments().value(0).toString(), QStringLiteral("dialog-a11y-") + QLatin1String(locale));
+    ASSERT_TRUE(a11y.isConnected());
+    const Ref desktop{QStringLiteral("org.a11y.atspi.Registry"),
+                      QStringLiteral("/org/a11y/atspi/accessible/root")};
+    const QStringList german = {QStringLiteral("Suchen in:"), QStringLiteral("Dateiname:"),
+                                QStringLiteral("Dateien des Typs:"), QStringLiteral("Abbrechen")};
+    QStringList names;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kStartTimeoutMs) {
+      std::vector<Node> nodes;
+      for (const Ref& app : childrenOf(a11y, desktop)) {
+        collect(a11y, app, 4, nodes);
+      }
+      names.clear();
+      for (const Node& n : nodes) {
+        names << n.name;
+      }
+      if (std::all_of(german.begin(), german.end(), [&](const QString& g) { return names.contains(g); })) {
+        break;
+      }
+      QThread::msleep(300);
+    }
+    for (const QString& text : german) {
+      EXPECT_TRUE(names.contains(text))
+          << text.toStdString() << " not among " << names.join(", ").toStdString();
+    }
+    for (const char* english : {"Look in:", "File name:", "Files of type:", "Cancel"}) {
+      EXPECT_FALSE(names.contains(QLatin1String(english))) << english;
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("dialog-session-") + QLatin1String(locale));
+    QDBusConnection::disconnectFromBus(QStringLiteral("dialog-a11y-") + QLatin1String(locale));
+  }
+}

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,16 @@ constexpr QPoint kMetal(200, 90);
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kReactTimeoutMs = 10000;
 
-}  // namespace
+// A key the X server sends and what the window then shows.
+struct KeyStep {
+  const char* key;
+  bool (*ready)(const QImage&);
+  const char* expected;
+};
 
-// Space pauses and resumes through the play pair, S stops, Space plays again: the indicators
-// of the two pairs follow as they do after the clicks.
-TEST(RealKeys, TransportKeysDriveThePlayingWindow) {
+// Starts the program on a playing tone and presses `steps`' keys in order, each once the window
+// showed what the step before it expected.
+void driveThePlayingWindowWithKeys(const std::vector<KeyStep>& steps) {
   XvfbServer x;
   ASSERT_TRUE(x.running()) << "Xvfb did not start";
   QTemporaryDir dir;
@@ -39,31 +45,55 @@ TEST(RealKeys, TransportKeysDriveThePlayingWindow) {
     return isMetal(w.pixel(kMetal)) && isLitGreen(w.pixel(kPlayIndicator));
   });
   ASSERT_TRUE(isLitGreen(up.pixel(kPlayIndicator))) << "the window did not come up playing";
-
-  struct Step {
-    const char* key;
-    bool (*ready)(const QImage&);
-    const char* expected;
-  };
-  const Step steps[] = {
-      {"space", [](const QImage& w) { return isLitOrange(w.pixel(kPauseIndicator)); },
-       "paused (Pause_on lit)"},
-      {"space",
-       [](const QImage& w) {
-         return isUnlit(w.pixel(kPauseIndicator)) && isLitGreen(w.pixel(kPlayIndicator));
-       },
-       "playing again (Pause shown)"},
-      {"s",
-       [](const QImage& w) { return isUnlit(w.pixel(kPlayIndicator)) && isUnlit(w.pixel(kPauseIndicator)); },
-       "stopped (Play and Pause shown)"},
-      {"space", [](const QImage& w) { return isLitGreen(w.pixel(kPlayIndicator)); }, "playing (Play_on lit)"},
-  };
-  for (const Step& s : steps) {
+  for (const KeyStep& s : steps) {
     ASSERT_TRUE(session.xdotool({QStringLiteral("key"), QString::fromLatin1(s.key)})) << s.key;
     const QImage w = pollScreen(kReactTimeoutMs, window, s.ready);
     EXPECT_TRUE(s.ready(w)) << "after " << s.key << ": not " << s.expected;
   }
   EXPECT_EQ(session.process.state(), QProcess::Running);
+}
+
+bool paused(const QImage& w) {
+  return isLitOrange(w.pixel(kPauseIndicator));
+}
+bool playingAgain(const QImage& w) {
+  return isUnlit(w.pixel(kPauseIndicator)) && isLitGreen(w.pixel(kPlayIndicator));
+}
+bool stopped(const QImage& w) {
+  return isUnlit(w.pixel(kPlayIndicator)) && isUnlit(w.pixel(kPauseIndicator));
+}
+bool playing(const QImage& w) {
+  return isLitGreen(w.pixel(kPlayIndicator));
+}
+
+}  // namespace
+
+// Space pauses and resumes through the play pair, S stops, Space plays again: the indicators
+// of the two pairs follow as they do after the clicks.
+TEST(RealKeys, TransportKeysDriveThePlayingWindow) {
+  driveThePlayingWindowWithKeys({
+      {"space", paused, "paused (Pause_on lit)"},
+      {"space", playingAgain, "playing again (Pause shown)"},
+      {"s", stopped, "stopped (Play and Pause shown)"},
+      {"space", playing, "playing (Play_on lit)"},
+  });
+}
+
+// The keyboard's media keys sent to the active window do what Space, S and the arrows do: the
+// pause key pauses (and a second one does not resume), the play key resumes, the next and
+// previous keys skip as Vor and Zurück do (which leaves the media halted, shown as paused), the
+// stop key stops, the play key plays again.
+TEST(RealKeys, MediaKeysDriveThePlayingWindow) {
+  driveThePlayingWindowWithKeys({
+      {"XF86AudioPause", paused, "paused (Pause_on lit)"},
+      {"XF86AudioPause", paused, "still paused"},
+      {"XF86AudioPlay", playingAgain, "playing again (Pause shown)"},
+      {"XF86AudioNext", paused, "halted after the skip ahead (Pause_on lit)"},
+      {"XF86AudioPlay", playingAgain, "playing again (Pause shown)"},
+      {"XF86AudioPrev", paused, "halted after the skip back (Pause_on lit)"},
+      {"XF86AudioStop", stopped, "stopped (Play and Pause shown)"},
+      {"XF86AudioPlay", playing, "playing (Play_on lit)"},
+  });
 }
 
 // Another program drags onto the window through the X server's drag protocol (XDND), moved by

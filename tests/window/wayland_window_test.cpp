@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built program natively on Wayland, under a private headless weston: the skin on screen
-// with the desktop showing wherever the skin is red (the key as real transparency).
+// with the desktop showing wherever the skin is red (the key as real transparency). And the
+// platform the program takes by itself: X where an X server answers, Wayland where only a
+// compositor does, one line and status 1 where neither does.
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegion>
@@ -15,6 +17,8 @@
 #include "tests/support/media_files.h"
 #include "tests/support/skin_colours.h"
 #include "tests/support/weston_server.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/window/x_session.h"
 #include "ui/skin.h"
 
 namespace {
@@ -106,6 +110,32 @@ std::optional<QPoint> findWindow(const QImage& shot, const QImage& background) {
   return std::nullopt;
 }
 
+// Polls the compositor's screen until the main window shows there playing; its place if so.
+std::optional<QPoint> waitForPlayingWindow(const WestonServer& weston, int timeoutMs) {
+  const QImage background = Skin::load(1.0).background.convertToFormat(QImage::Format_RGB32);
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < timeoutMs) {
+    const QImage shot = weston.screenshot();
+    const std::optional<QPoint> place = shot.isNull() ? std::nullopt : findWindow(shot, background);
+    if (place && isLitGreen(shot.pixel(*place + kPlayIndicator))) {
+      return place;
+    }
+    QThread::msleep(200);
+  }
+  return std::nullopt;
+}
+
+// The program's environment for the platform tests: the given displays only, the platform its
+// own choice, silent audio, no session bus.
+QProcessEnvironment displaysOnly(const QProcessEnvironment& base) {
+  QProcessEnvironment env = base;
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+  return env;
+}
+
 TEST(NativeWayland, TheSkinShowsWithTheDesktopWhereverItIsRed) {
   WestonServer weston;
   ASSERT_TRUE(weston.running()) << "weston did not start";
@@ -193,6 +223,82 @@ TEST(NativeWayland, TheSkinShowsWithTheDesktopWhereverItIsRed) {
 
   program.kill();
   program.waitForFinished();
+}
+
+// A Wayland session without X (no XWayland, no DISPLAY): the program, given no platform, runs
+// natively on the compositor and plays.
+TEST(PlatformChoice, WithoutXTheProgramRunsNativelyOnWayland) {
+  WestonServer weston;
+  ASSERT_TRUE(weston.running()) << "weston did not start";
+  QTemporaryDir dir;
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+  QProcess program;
+  QProcessEnvironment env = displaysOnly(weston.clientEnvironment(QProcessEnvironment::systemEnvironment()));
+  ASSERT_FALSE(env.contains(QStringLiteral("DISPLAY")));
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(QUORVI_BINARY_PATH), {song});
+  ASSERT_TRUE(program.waitForStarted());
+  EXPECT_TRUE(waitForPlayingWindow(weston, kStartTimeoutMs).has_value()) << "never showed on the compositor";
+  EXPECT_EQ(program.state(), QProcess::Running);
+  program.kill();
+  program.waitForFinished();
+}
+
+// An X server and a compositor both answer (a Wayland session with XWayland): the program takes
+// X, where its shape and place work; nothing of it shows on the compositor.
+TEST(PlatformChoice, WhereXAnswersTheProgramTakesX) {
+  WestonServer weston;
+  ASSERT_TRUE(weston.running()) << "weston did not start";
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+  QProcessEnvironment env = displaysOnly(weston.clientEnvironment(QProcessEnvironment()));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());  // set, but empty: the program's choice
+  QuorviSession session(x, {song}, env);
+  ASSERT_TRUE(session.process.waitForStarted());
+  const QPoint windowPlace(442, 205);
+  const QImage window = pollScreen(
+      kStartTimeoutMs, [&] { return session.screen.read(QRect(windowPlace, kWindowSize)); },
+      [&](const QImage& w) { return isLitGreen(w.pixel(kPlayIndicator)); }, 100);
+  EXPECT_TRUE(isLitGreen(window.pixel(kPlayIndicator))) << "never played on the X server";
+  const QImage background = Skin::load(1.0).background.convertToFormat(QImage::Format_RGB32);
+  const QImage compositor = weston.screenshot();
+  ASSERT_FALSE(compositor.isNull());
+  EXPECT_FALSE(findWindow(compositor, background).has_value());
+}
+
+// No display at all (no X server answers where DISPLAY points, no compositor): one line on
+// standard error that says so, nothing on standard output, status 1, at once.
+TEST(PlatformChoice, WithoutAnyDisplayOneLineAndStatusOne) {
+  QTemporaryDir runtime;
+  struct Row {
+    const char* what;
+    QString display;  // empty: unset
+  };
+  const Row rows[] = {{"nothing set", QString()}, {"DISPLAY names no server", QStringLiteral(":987")}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    QProcessEnvironment env = displaysOnly(QProcessEnvironment::systemEnvironment());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_SOCKET"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!row.display.isEmpty()) {
+      env.insert(QStringLiteral("DISPLAY"), row.display);
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUORVI_BINARY_PATH), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
+              QString::fromUtf8("quorvi: Keine Anzeige erreichbar: weder ein X-Server (DISPLAY) noch ein "
+                                "Wayland-Compositor (WAYLAND_DISPLAY).\n"));
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+  }
 }
 
 }  // namespace

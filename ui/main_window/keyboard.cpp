@@ -2,7 +2,9 @@
 // The keys of the main window. Each key runs the handler that a click on its control runs, and
 // only when that click could happen: the control is shown (as the upper picture where a pair
 // lies on top of each other) and enabled. While the start-position editor has the focus every
-// key is the editor's.
+// key is the editor's. A keyboard's media keys, when the desktop leaves them to the focused
+// window, are the same keys: play as Space, pause as Space while playing, stop as S, previous
+// and next as Left and Right.
 #include <QKeyEvent>
 
 #include "ui/main_window/main_fenster.h"
@@ -14,12 +16,28 @@ namespace {
 
 constexpr int kVolumeKeyStep = 8;
 
-enum class KeyCommand { None, PlayPause, Back, Forward, Stop, VolumeUp, VolumeDown, Open, Close };
+enum class KeyCommand { None, PlayPause, Pause, Back, Forward, Stop, VolumeUp, VolumeDown, Open, Close };
 
 // Shift plays no part (an "S" is an "s"), nor does the keypad; Ctrl, Alt and Meta do.
 KeyCommand commandOf(const QKeyEvent& event) {
   const Qt::KeyboardModifiers mods =
       event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  // Media keys mean the same with any modifier held.
+  switch (event.key()) {
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaTogglePlayPause:
+      return KeyCommand::PlayPause;
+    case Qt::Key_MediaPause:
+      return KeyCommand::Pause;
+    case Qt::Key_MediaStop:
+      return KeyCommand::Stop;
+    case Qt::Key_MediaPrevious:
+      return KeyCommand::Back;
+    case Qt::Key_MediaNext:
+      return KeyCommand::Forward;
+    default:
+      break;
+  }
   if (mods == Qt::ControlModifier) {
     switch (event.key()) {
       case Qt::Key_O:
@@ -80,6 +98,13 @@ void TMainFenster::keyPressEvent(QKeyEvent* event) {
     case KeyCommand::PlayPause:
       // The click on whichever picture of the play pair the user sees.
       if (clickable(Play) || clickable(Play_on)) {
+        PlayPause();
+      }
+      break;
+    case KeyCommand::Pause:
+      // Space while playing (the lit Play_on above, Pause shown): it pauses; a pause key never
+      // resumes nor starts.
+      if (clickable(Play_on) && clickable(Pause) && Play->isHidden()) {
         PlayPause();
       }
       break;

@@ -10,6 +10,7 @@
 #include "ui/fonts.h"
 #include "ui/hot_link_address.h"
 #include "ui/invent.h"
+#include "ui/last_folder.h"
 #include "ui/player_control.h"
 #include "ui/tray_icon.h"
 #include "widgets/bitmap_slider.h"
@@ -307,6 +308,7 @@ void TMainFenster::createControls(const Skin& skin) {
   OpenDlg.title = QString::fromUtf8(kOpenDialogTitle);
   OpenDlg.filter = QString::fromUtf8(kOpenDialogFilter);
   OpenDlg.setFilterIndex(1);
+  OpenDlg.initialDir = lastOpenFolder();
   Player.setDisplay(Display);
 
   TrayIcon = new ::TrayIcon(skin, *trayHost_, this);

@@ -120,6 +120,10 @@ class TMainFenster : public SkinForm {
   int FDragX = 0;
   int FDragY = 0;
 
+  // Whether the last open failed (it stays so until an open succeeds). Its error box said why
+  // no file is open, so the position tick that then finds no device says nothing more.
+  bool FOpenFailed = false;
+
   // --- Event handlers ---
   void FormCreate();
   void FormShow();

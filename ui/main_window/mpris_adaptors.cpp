@@ -86,7 +86,7 @@ qlonglong MprisPlayerAdaptor::position() const {
   return service_.position();
 }
 
-bool MprisPlayerAdaptor::canControl() const {
+bool MprisPlayerAdaptor::canUseTransport() const {
   return service_.fileOpen();
 }
 

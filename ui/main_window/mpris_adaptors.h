@@ -55,9 +55,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   Q_PROPERTY(double MaximumRate READ rate)
   Q_PROPERTY(bool CanGoNext READ canGoNext)
   Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
-  Q_PROPERTY(bool CanPlay READ canControl)
-  Q_PROPERTY(bool CanPause READ canControl)
-  Q_PROPERTY(bool CanSeek READ canControl)
+  Q_PROPERTY(bool CanPlay READ canUseTransport)
+  Q_PROPERTY(bool CanPause READ canUseTransport)
+  Q_PROPERTY(bool CanSeek READ canUseTransport)
   Q_PROPERTY(bool CanControl READ canControl)
 
  public:
@@ -76,7 +76,10 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   qlonglong position() const;
   bool canGoNext() const { return false; }
   bool canGoPrevious() const { return false; }
-  bool canControl() const;
+  // Play, pause and seek need an open file: no media key opens the dialog or an error box.
+  bool canUseTransport() const;
+  // The player always takes commands (an open among them), so this never changes.
+  bool canControl() const { return true; }
 
  public Q_SLOTS:
   void Next() {}

@@ -144,7 +144,6 @@ QVariantMap MprisService::announcedProperties() const {
       {QStringLiteral("CanPlay"), open},
       {QStringLiteral("CanPause"), open},
       {QStringLiteral("CanSeek"), open},
-      {QStringLiteral("CanControl"), open},
   };
 }
 

@@ -50,7 +50,7 @@ class MprisService : public QObject, protected QDBusContext {
   QVariantMap metadata() const;
   QDBusObjectPath trackId() const;
   double volume() const;
-  // A file is open: the transport works (CanPlay, CanPause, CanSeek, CanControl).
+  // A file is open: the transport works (CanPlay, CanPause, CanSeek).
   bool fileOpen() const;
   // Microseconds.
   qlonglong position() const;

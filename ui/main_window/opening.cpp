@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening media: the open dialog, the open sequence shared by every open path, and the
 // command-line open of FormCreate.
+#include <QDir>
+#include <QFileInfo>
+
 #include "playback/play_texts.h"
 #include "ui/display_panel.h"
+#include "ui/last_folder.h"
 #include "ui/main_window/main_fenster.h"
 #include "ui/player_control.h"
 #include "widgets/bitmap_slider.h"
@@ -27,7 +31,17 @@ void TMainFenster::FormCreate() {
 
 void TMainFenster::OpenSequence(const QString& fileName, const std::function<void()>& modeSteps) {
   Player.setFileName(fileName);
+  // The dialog starts where the file opened now lies, however it came (the dialog, the command
+  // line, a drop, a hand-over, the desktop's media controls), and there after a restart.
+  const QFileInfo file(fileName);
+  if (file.absoluteDir().exists()) {
+    OpenDlg.initialDir = file.absolutePath();
+    rememberOpenFolder(OpenDlg.initialDir);
+  }
+  // Stays set when the open throws: its error box has then said why no file is open.
+  FOpenFailed = true;
   Player.open();
+  FOpenFailed = false;
   Player.play();
   EnablePlaybackControls();
   modeSteps();

@@ -20,12 +20,16 @@ void TMainFenster::TimerTimer() {
     Stern->setMaxSpeed(static_cast<quint8>(2 * ProgressPercent()));
   }
   if (!Player.isOpen()) {
-    // A failed open while media was playing left the timer on with no device: the window goes
-    // back to the stopped state as at the end of the media, and the length query below then
-    // raises "Kein MCI-Gerät geöffnet" once, with the timer already off.
+    // The timer runs with no device: a failed open while media was playing, or a file the
+    // device gave up. The window goes back to the stopped state as at the end of the media,
+    // with the timer off. A failed open has said why in its own error box; for a file given up
+    // the length query raises the device's reason, once.
     ShowStoppedDisplays();
     ShowStoppedState();
-    Player.length();
+    if (!FOpenFailed) {
+      Player.length();
+    }
+    return;
   }
   if (Player.position() == Player.length()) {
     ShowStoppedDisplays();
