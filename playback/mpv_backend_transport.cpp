@@ -99,8 +99,8 @@ int MpvBackend::halt() {
   const qint64 now = ReadWatch::now();
   if (ended) {
     file_.clock.haltAt(length().value);
-  } else if (!file_.clock.reportedSinceResume()) {
-    // Halted again before libmpv reported anything (a play and a pause in one handler): it
+  } else if (!file_.clock.askedSinceResume()) {
+    // Halted again before anyone asked where it stood (a play and a pause in one handler): it
     // stands where it resumed, whatever libmpv's clock made of the last few milliseconds.
     file_.clock.haltAt(file_.clock.lastShown());
   } else {

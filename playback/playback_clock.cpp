@@ -20,6 +20,7 @@ void PlaybackClock::resume(int64_t now) {
   atEnd_ = false;
   resumed_ = {shown_, now};
   lastReport_.reset();
+  asked_ = false;
 }
 
 void PlaybackClock::report(int32_t engineMs, int64_t now) {
@@ -61,6 +62,7 @@ int32_t PlaybackClock::position(int64_t now) {
   if (halted_) {
     return shown_;
   }
+  asked_ = true;
   // Before the first report after a resume the output may not have started yet: it holds.
   if (!lastReport_) {
     return shown_;

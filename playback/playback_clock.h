@@ -62,8 +62,8 @@ class PlaybackClock {
   bool atEnd() const { return atEnd_; }
   // Where it stands while halted; empty while playing or at the end.
   std::optional<int32_t> haltedAt() const;
-  // Whether a report came since playing last resumed.
-  bool reportedSinceResume() const { return lastReport_.has_value(); }
+  // Whether the position was asked for since playing last resumed.
+  bool askedSinceResume() const { return asked_; }
   // The position last shown (halted: where it stands).
   int32_t lastShown() const { return shown_; }
   // How far the position may run past the last report now.
@@ -94,6 +94,7 @@ class PlaybackClock {
   // Playing: when and where it resumed, and the last report since.
   Report resumed_{0, 0};
   std::optional<Report> lastReport_;
+  bool asked_ = false;
   // The time between the last two reports that moved the engine's clock while playing; it
   // carries over pauses, since it belongs to the file (its buffer or frame rhythm).
   std::optional<int64_t> reportInterval_;
