@@ -228,8 +228,10 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   // True once playback has really reached the end: every sample played and libmpv halted there.
   bool reachedEnd();
   // Reads the clock and the end flag from libmpv itself. Commands use it; queries do not, since
-  // every synchronous read stops libmpv's core thread.
-  void refreshClock();
+  // every synchronous read stops libmpv's core thread. With `Report::kNo` the position read is
+  // not handed to the playback clock.
+  enum class Report { kNo, kYes };
+  void refreshClock(Report report = Report::kYes);
   // Hands libmpv's position (time-pos) to the clock.
   void reportPosition();
   int unload();

@@ -132,12 +132,13 @@ int MpvBackend::play(std::optional<qint32> from) {
   // once and the rest would never be heard. Seeking again while playing refills and starts the
   // output.
   const qint32 end = length().value;
+  // Only the end flag is looked at here: where the media plays comes with libmpv's next report.
   if (end - *resumeAt < kNearEndMs) {
-    refreshClock();  // the flag may have come after the seek's own read
+    refreshClock(Report::kNo);  // the flag may have come after the seek's own read
   }
   if (file_.eofReached && *resumeAt < end && !file_.seekInFlightSince) {
     runSeek(*resumeAt, kSeekWaitMs);
-    refreshClock();
+    refreshClock(Report::kNo);
   }
   return result;
 }
@@ -214,7 +215,7 @@ MediaQuery MpvBackend::position() {
   return {kResultOk, file_.clock.position(now)};
 }
 
-void MpvBackend::refreshClock() {
+void MpvBackend::refreshClock(Report report) {
   // Events still queued may carry values fetched before the command; take them first, so what
   // is read now is not overwritten by them.
   pumpEvents();
@@ -224,7 +225,9 @@ void MpvBackend::refreshClock() {
   } else {
     file_.timePos.reset();
   }
-  reportPosition();
+  if (report == Report::kYes) {
+    reportPosition();
+  }
   int atEnd = 0;
   mpv_get_property(mpv(), prop::kEofReached, MPV_FORMAT_FLAG, &atEnd);
   file_.eofReached = atEnd != 0;
