@@ -125,34 +125,7 @@ TEST(RealDrop, AnotherProgramsDropOfALocalFilePlaysItAndAWebAddressIsRefused) {
   };
   for (const Case& c : cases) {
     QProcess source;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    source.setProcessEnvironment(env);
-    source.start(QStringLiteral(QUORVI_DRAG_SOURCE_PATH), {c.address});
-    ASSERT_TRUE(source.waitForStarted()) << c.what;
-    while (!source.canReadLine() && source.waitForReadyRead(kReactTimeoutMs)) {
-    }
-    ASSERT_EQ(source.readLine().trimmed(), QByteArray("ready")) << c.what;
-    // Pressed on the source, moved in steps (the drag starts after a few pixels), held over the
-    // window until the window has answered, released.
-    const auto at = [](QPoint p) {
-      return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
-    };
-    QStringList gesture = at({50, 50});
-    gesture << "mousedown"
-            << "1"
-            << "sleep"
-            << "0.2";
-    for (const QPoint& p :
-         {QPoint(60, 60), QPoint(120, 120), QPoint(300, 200), target, target + QPoint(3, 2)}) {
-      gesture << at(p) << "sleep"
-              << "0.3";
-    }
-    gesture << "mouseup"
-            << "1";
-    ASSERT_TRUE(session.xdotool(gesture)) << c.what;
+    ASSERT_TRUE(session.dropFromAnotherProgram(source, c.address, target)) << c.what;
     while (!source.canReadLine() && source.waitForReadyRead(kReactTimeoutMs)) {
     }
     EXPECT_EQ(source.readLine().trimmed(), QByteArray(c.taken ? "taken" : "refused"))

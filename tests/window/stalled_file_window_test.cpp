@@ -166,35 +166,9 @@ TEST(StalledFileWindow, AStalledFileDroppedOnTheWindowIsSaidAndTheProgramCloses)
   ASSERT_TRUE(isMetal(up.pixel(kMetal))) << "the window did not come up";
 
   QProcess source;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), x.display());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  source.setProcessEnvironment(env);
-  source.start(QStringLiteral(QUORVI_DRAG_SOURCE_PATH), {share.filePath()});
-  ASSERT_TRUE(source.waitForStarted());
-  while (!source.canReadLine() && source.waitForReadyRead(10000)) {
-  }
-  ASSERT_EQ(source.readLine().trimmed(), QByteArray("ready"));
-  const QPoint target = kWindowPlace + kMetal;
-  const auto at = [](QPoint p) {
-    return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
-  };
-  QStringList gesture = at({50, 50});
-  gesture << "mousedown"
-          << "1"
-          << "sleep"
-          << "0.2";
-  for (const QPoint& p :
-       {QPoint(60, 60), QPoint(120, 120), QPoint(300, 200), target, target + QPoint(3, 2)}) {
-    gesture << at(p) << "sleep"
-            << "0.3";
-  }
-  gesture << "mouseup"
-          << "1";
   QElapsedTimer since;
   since.start();
-  ASSERT_TRUE(session.xdotool(gesture));
+  ASSERT_TRUE(session.dropFromAnotherProgram(source, share.filePath(), kWindowPlace + kMetal));
   expectSaidAndClosable(session, since);
   source.kill();
   source.waitForFinished();

@@ -163,3 +163,32 @@ bool QuorviSession::dragWithLeftButton(QPoint from, QPoint to) {
                   QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"),
                   QStringLiteral("1")});
 }
+
+bool QuorviSession::dropFromAnotherProgram(QProcess& source, const QString& address, QPoint target) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display_);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  source.setProcessEnvironment(env);
+  source.start(QStringLiteral(QUORVI_DRAG_SOURCE_PATH), {address});
+  if (!source.waitForStarted()) {
+    return false;
+  }
+  while (!source.canReadLine() && source.waitForReadyRead(10000)) {
+  }
+  if (source.readLine().trimmed() != "ready") {
+    return false;
+  }
+  const auto at = [](QPoint p) {
+    return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+  };
+  QStringList gesture = at({50, 50});
+  gesture << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
+          << QStringLiteral("0.2");
+  for (const QPoint& p :
+       {QPoint(60, 60), QPoint(120, 120), QPoint(300, 200), target, target + QPoint(3, 2)}) {
+    gesture << at(p) << QStringLiteral("sleep") << QStringLiteral("0.3");
+  }
+  gesture << QStringLiteral("mouseup") << QStringLiteral("1");
+  return xdotool(gesture);
+}

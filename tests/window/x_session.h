@@ -59,6 +59,12 @@ class QuorviSession {
   // A drag with the left button held: pressed at `from`, moved 40 right and 30 up first, then
   // to `to`, released there (two steps, so the second reaches far beyond the first).
   bool dragWithLeftButton(QPoint from, QPoint to);
+  // Starts `source` as the tests' drag source (another program, on this session's display)
+  // offering `address`, then drags from it with the X server's pointer and drops at `target`:
+  // pressed on the source, moved in steps (the drag starts after a few pixels), held over the
+  // target until the window has answered, released. False when a step failed; what became of
+  // the drop, the source then prints ("taken" or "refused").
+  bool dropFromAnotherProgram(QProcess& source, const QString& address, QPoint target);
 
  private:
   QString display_;
