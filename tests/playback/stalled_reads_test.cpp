@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "playback/bounded_work.h"
 #include "playback/media_device.h"
@@ -217,7 +219,8 @@ TEST(StalledReads, ASlowButLivingSharePlaysOn) {
 }
 
 // Videos whose frames are seconds apart: the engine's clock stands still between frames while
-// every read returns at once. They play to their end, no box.
+// every read returns at once. They play to their end, no box. (All at once, each on a device of
+// its own, so the test takes one video's time.)
 TEST(StalledReads, SlideshowVideosPlayToTheirEnd) {
   QTemporaryDir dir;
   struct Row {
@@ -232,7 +235,8 @@ TEST(StalledReads, SlideshowVideosPlayToTheirEnd) {
       {"slides6.mov", "1/6", {"-c:v", "mpeg4", "-f", "mov"}},
       {"slides5.ivf", "1/5", {"-c:v", "libvpx", "-f", "ivf"}},
   };
-  Device d(MpvBackend::kReadBoundMs);
+  std::vector<std::unique_ptr<Device>> devices;
+  std::vector<qint32> lengths;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const QString file = writeWithFfmpeg(
@@ -241,20 +245,32 @@ TEST(StalledReads, SlideshowVideosPlayToTheirEnd) {
                     "12", "-an"} +
             row.encode);
     ASSERT_FALSE(file.isEmpty());
-    d.device->setFileName(file);
-    ASSERT_NO_THROW(d.device->open());
-    const qint32 length = d.device->length();
-    ASSERT_GE(length, 10000);
-    d.device->play();
-    EXPECT_TRUE(runUntil(
-        [&] {
-          const qint32 now = d.device->position();
-          return !d.device->isOpen() || now == length;
-        },
-        length + 4000));
-    EXPECT_TRUE(d.device->isOpen());
-    EXPECT_EQ(d.device->lastError(), 0);
-    EXPECT_EQ(d.device->position(), length);
+    auto d = std::make_unique<Device>(MpvBackend::kReadBoundMs);
+    d->device->setFileName(file);
+    ASSERT_NO_THROW(d->device->open());
+    lengths.push_back(d->device->length());
+    ASSERT_GE(lengths.back(), 10000);
+    devices.push_back(std::move(d));
+  }
+  for (const auto& d : devices) {
+    d->device->play();
+  }
+  const qint32 longest = *std::max_element(lengths.begin(), lengths.end());
+  runUntil(
+      [&] {
+        bool all = true;
+        for (size_t i = 0; i < devices.size(); ++i) {
+          const MediaDevice& device = *devices[i]->device;
+          all = all && (!device.isOpen() || devices[i]->device->position() == lengths[i]);
+        }
+        return all;
+      },
+      longest + 4000);
+  for (size_t i = 0; i < devices.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_TRUE(devices[i]->device->isOpen());
+    EXPECT_EQ(devices[i]->device->lastError(), 0);
+    EXPECT_EQ(devices[i]->device->position(), lengths[i]);
   }
 }
 
