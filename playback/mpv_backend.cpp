@@ -44,8 +44,7 @@ MpvBackend::MpvBackend(int readBoundMs) : readBoundMs_(readBoundMs) {
 MpvBackend::~MpvBackend() {
   clearSurface();
   // An instance waiting for a read of a slow or stalled share would only hold the exit.
-  const bool waitingForTheFile =
-      file_.reads != nullptr && file_.reads->pendingFor(ReadWatch::now()) >= kSlowReadMs;
+  const bool waitingForTheFile = readPendingMs(ReadWatch::now()) >= kSlowReadMs;
   tearDownMpvEngine(std::move(engine_), waitingForTheFile ? 0 : kTeardownBoundMs);
 }
 
@@ -84,8 +83,12 @@ void MpvBackend::forgetFile() {
   file_ = {};
 }
 
-bool MpvBackend::readStalled() const {
-  return file_.reads != nullptr && file_.reads->pendingFor(ReadWatch::now()) >= readBoundMs_;
+qint64 MpvBackend::readPendingMs(qint64 now) const {
+  return file_.reads != nullptr ? file_.reads->pendingFor(now) : 0;
+}
+
+bool MpvBackend::readStalled(qint64 now) const {
+  return readPendingMs(now) >= readBoundMs_;
 }
 
 MediaQuery MpvBackend::fileLost() {
@@ -198,8 +201,7 @@ int MpvBackend::open(const QString& fileName) {
   if (file_.empty) {
     // No length and no picture: a sound without a single sample is refused (the silence padded
     // after every sound would play), one whose container only lacks a length plays.
-    const std::optional<std::optional<SoundTrackFacts>> facts =
-        readBounded<std::optional<SoundTrackFacts>>([media] { return readSoundTrackFacts(media); });
+    const std::optional<std::optional<SoundTrackFacts>> facts = soundTrackFactsOf(media);
     if (!facts) {
       return fileLost().result;
     }
@@ -266,6 +268,10 @@ bool MpvBackend::hasAudioTrack() const {
   return false;
 }
 
+std::optional<std::optional<SoundTrackFacts>> MpvBackend::soundTrackFactsOf(const QString& media) const {
+  return readBounded<std::optional<SoundTrackFacts>>([media] { return readSoundTrackFacts(media); });
+}
+
 int MpvBackend::whyNoOutput(int result, const QString& media) const {
   if (result != kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED) {
     return result;
@@ -273,8 +279,7 @@ int MpvBackend::whyNoOutput(int result, const QString& media) const {
   bool empty = file_.empty;
   int sampleRate = file_.sampleRate;
   if (!file_.soundRead) {
-    const std::optional<std::optional<SoundTrackFacts>> facts =
-        readBounded<std::optional<SoundTrackFacts>>([media] { return readSoundTrackFacts(media); });
+    const std::optional<std::optional<SoundTrackFacts>> facts = soundTrackFactsOf(media);
     if (facts && *facts) {
       empty = !(*facts)->hasSamples && file_.demuxPixels == 0;
       sampleRate = (*facts)->sampleRate;
@@ -320,7 +325,7 @@ int MpvBackend::unload() {
     return kResultOk;
   }
   // The stopped file's last events are taken; what they told belongs to no file.
-  file_ = {};
+  forgetFile();
   return resultOfMpvError(result);
 }
 

@@ -17,6 +17,7 @@
 #include "playback/mpv_handle.h"
 #include "playback/open_checks.h"
 #include "playback/playback_clock.h"
+#include "playback/sound_track_facts.h"
 #include "playback/wave_out.h"
 
 // The real media backend over libmpv, one instance at a time: closing a file only unloads it, but
@@ -197,8 +198,11 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   mpv_render_context* renderContext() const;
   // Takes the picture off the surface and forgets everything about the file.
   void forgetFile();
+  // How long the read of the open file under way at `now` has taken; 0 when none is (or the
+  // file is a MIDI song, which is rendered, not read).
+  qint64 readPendingMs(qint64 now) const;
   // A read of the open file has not returned for the bound: the share stopped answering.
-  bool readStalled() const;
+  bool readStalled(qint64 now = ReadWatch::now()) const;
   // Gives the file up after a stalled read (with its instance, which waits for the read).
   MediaQuery fileLost();
 
@@ -240,6 +244,9 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   bool hasAudioTrack() const;
   // A sound or picture track of the loaded file is playing.
   bool hasSelectedTrack() const;
+  // What the container of `media` says of its sound, read within the read bound; empty when the
+  // read did not return, an empty inner value when the file tells nothing.
+  std::optional<std::optional<SoundTrackFacts>> soundTrackFactsOf(const QString& media) const;
   // The reason an audio output did not start (`result`), made precise where the file tells: a
   // sound without a single sample, or a sample rate no output plays, start no output either.
   // `media` is asked itself when libmpv gave it up before its sound could be looked at.

@@ -183,9 +183,10 @@ MediaQuery MpvBackend::position() {
   if (!file_.loaded) {
     return {kResultNoDevice, 0};
   }
+  const qint64 now = ReadWatch::now();
   // A read of the file that has not returned for the bound: the share stopped answering,
   // whether the media plays, stands halted or waits for a seek.
-  if (readStalled()) {
+  if (readStalled(now)) {
     return fileLost();
   }
   // The observed values are as fresh as the last drain of libmpv's events, which the wakeup
@@ -199,9 +200,8 @@ MediaQuery MpvBackend::position() {
   if (reachedEnd()) {
     return length();
   }
-  const qint64 now = ReadWatch::now();
   // While the file's data is slow to come, the position holds where it is.
-  file_.clock.setStarved(file_.reads != nullptr && file_.reads->pendingFor(now) >= kSlowReadMs);
+  file_.clock.setStarved(readPendingMs(now) >= kSlowReadMs);
   if (!file_.clock.length()) {
     length();
   }
