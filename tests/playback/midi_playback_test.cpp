@@ -18,6 +18,7 @@
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
 #include "tests/support/midi_writer.h"
+#include "tests/support/thrown_text.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ bool pollUntil(const std::function<bool()>& done, int boundMs = kPollBoundMs) {
     QThread::msleep(2);
   }
   return true;
-}
-
-QString thrownText(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const MediaDeviceError& error) {
-    return error.message();
-  }
-  return {};
 }
 
 // Sets an environment variable for one scope.

@@ -29,6 +29,7 @@
 #include "tests/support/media_files.h"
 #include "tests/support/pattern_media.h"
 #include "tests/support/stalling_fuse.h"
+#include "tests/support/thrown_text.h"
 
 namespace {
 
@@ -68,15 +69,6 @@ class RecordingSurface : public VideoSurface {
   std::vector<QRect> targets;
   int clears = 0;
 };
-
-QString thrownText(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const MediaDeviceError& error) {
-    return error.message();
-  }
-  return {};
-}
 
 class MpvBackendTest : public ::testing::Test {
  protected:

@@ -24,7 +24,9 @@
 #include "tests/support/media_files.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/pattern_media.h"
+#include "tests/support/real_playback_window.h"
 #include "tests/support/stalling_fuse.h"
+#include "tests/support/thrown_text.h"
 
 namespace {
 
@@ -32,27 +34,6 @@ namespace {
 constexpr int kTestReadBoundMs = 1500;
 // What the device may take beyond the bound to say so (event rounds, the engine's own waits).
 constexpr int kSlackMs = 1500;
-
-bool runUntil(const std::function<bool()>& done, int boundMs) {
-  const QDeadlineTimer deadline(boundMs);
-  while (!done()) {
-    if (deadline.hasExpired()) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-QString thrownText(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const MediaDeviceError& error) {
-    return error.message();
-  }
-  return {};
-}
 
 QByteArray contentOf(const QString& path) {
   QFile file(path);
