@@ -32,6 +32,7 @@ QString mpvBackendErrorText(int code, const QString& soundFont) {
       {B::kErrorPictureTooLarge, "Das Bild der Datei ist zu groß, um es wiederzugeben."},
       {B::kErrorNoMediaData, "Die Datei enthält keine abspielbaren Daten."},
       {B::kErrorSampleRate, "Die Abtastrate der Tonspur ist zu niedrig, um sie wiederzugeben."},
+      {B::kErrorSoundDamaged, "Die Tonspur der Datei ist beschädigt oder wird nicht unterstützt."},
       {B::kErrorReferenceBase + int(ReferenceKind::kPls),
        "Die Datei ist eine PLS-Wiedergabeliste. Quorvi folgt ihren Verweisen nicht."},
       {B::kErrorReferenceBase + int(ReferenceKind::kAsx),
@@ -65,6 +66,9 @@ QString mpvBackendErrorText(int code, const QString& soundFont) {
       {B::kMpvErrorBase - MPV_ERROR_NOTHING_TO_PLAY, "Die Datei enthält weder Audio- noch Videodaten."},
       {B::kMpvErrorBase - MPV_ERROR_UNKNOWN_FORMAT, "Das Dateiformat wurde nicht erkannt."},
       {B::kMpvErrorBase - MPV_ERROR_UNSUPPORTED, "Die Datei wird nicht unterstützt."},
+      // What libmpv reports when a file it had opened could not be played, for no reason it
+      // names (a damaged stream, mostly).
+      {B::kMpvErrorBase - MPV_ERROR_GENERIC, "Die Datei konnte nicht wiedergegeben werden."},
   };
   if (code == B::kErrorSoundFontMissing || code == B::kErrorSoundFontUnreadable) {
     const char* text = code == B::kErrorSoundFontMissing

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -17,6 +19,9 @@ struct FileStream {
   int fd = -1;
   qint64 offset = 0;
   std::shared_ptr<ReadWatch> watch;
+  // Nothing at or past `end` is read (content_end.h).
+  qint64 end = std::numeric_limits<qint64>::max();
+  std::optional<ZeroRunWatch> zeroRuns;
 
   ~FileStream() {
     if (fd >= 0) {
@@ -25,24 +30,21 @@ struct FileStream {
   }
 };
 
-// Marks a read of the file for as long as it lasts.
-class WatchedRead {
- public:
-  explicit WatchedRead(ReadWatch& watch) : watch_(watch) { watch_.begin(); }
-  ~WatchedRead() { watch_.end(); }
-  WatchedRead(const WatchedRead&) = delete;
-  WatchedRead& operator=(const WatchedRead&) = delete;
-
- private:
-  ReadWatch& watch_;
-};
-
 int64_t readFile(void* cookie, char* buffer, uint64_t count) {
   auto* stream = static_cast<FileStream*>(cookie);
-  const WatchedRead watched(*stream->watch);
+  if (stream->offset >= stream->end) {
+    return 0;
+  }
+  count = std::min<uint64_t>({count, SSIZE_MAX, uint64_t(stream->end - stream->offset)});
+  const ReadWatch::Scope watched(*stream->watch);
   while (true) {
-    const ssize_t n = ::pread(stream->fd, buffer, std::min<uint64_t>(count, SSIZE_MAX), stream->offset);
+    const ssize_t n = ::pread(stream->fd, buffer, count, stream->offset);
     if (n >= 0) {
+      if (stream->zeroRuns) {
+        if (const std::optional<qint64> end = stream->zeroRuns->note(stream->offset, buffer, n)) {
+          stream->end = *end;
+        }
+      }
       stream->offset += n;
       stream->watch->count(n);
       return n;
@@ -65,9 +67,10 @@ int64_t seekFile(void* cookie, int64_t offset) {
 // Asked afresh each time: a file that grows or shrinks while it plays is read as it is now.
 int64_t sizeOfFile(void* cookie) {
   auto* stream = static_cast<FileStream*>(cookie);
-  const WatchedRead watched(*stream->watch);
+  const ReadWatch::Scope watched(*stream->watch);
   struct stat info {};
-  return ::fstat(stream->fd, &info) == 0 ? int64_t(info.st_size) : int64_t(MPV_ERROR_UNSUPPORTED);
+  return ::fstat(stream->fd, &info) == 0 ? std::min<int64_t>(info.st_size, stream->end)
+                                         : int64_t(MPV_ERROR_UNSUPPORTED);
 }
 
 void closeFile(void* cookie) {
@@ -99,17 +102,29 @@ qint64 ReadWatch::pendingFor(qint64 at) const {
   return since == 0 ? 0 : std::max<qint64>(0, at - (since - 1));
 }
 
+void ReadWatch::setShare(const QByteArray& share) {
+  const std::lock_guard lock(shareMutex_);
+  share_ = share;
+}
+
+QByteArray ReadWatch::share() const {
+  const std::lock_guard lock(shareMutex_);
+  return share_;
+}
+
 bool FileStreamSource::registerWith(mpv_handle* handle) {
   return mpv_stream_cb_add_ro(handle, kProtocol, this, &FileStreamSource::open) >= 0;
 }
 
-QString FileStreamSource::handOver(const QByteArray& path, std::shared_ptr<ReadWatch> watch) {
+QString FileStreamSource::handOver(const QByteArray& path, std::shared_ptr<ReadWatch> watch,
+                                   const ContentEnd& content) {
   const QString name =
       QStringLiteral("%1://%2%3").arg(QLatin1String(kProtocol)).arg(++serial_).arg(safeExtension(path));
   const std::lock_guard lock(mutex_);
   pendingPath_ = path;
   pendingWatch_ = std::move(watch);
   pendingName_ = name.toStdString();
+  pendingContent_ = content;
   return name;
 }
 
@@ -118,6 +133,7 @@ void FileStreamSource::withdraw() {
   pendingPath_.clear();
   pendingWatch_.reset();
   pendingName_.clear();
+  pendingContent_ = {};
 }
 
 int FileStreamSource::open(void* self, char* uri, mpv_stream_cb_info* info) {
@@ -131,11 +147,15 @@ int FileStreamSource::open(void* self, char* uri, mpv_stream_cb_info* info) {
     }
     path = std::exchange(source->pendingPath_, {});
     stream->watch = std::exchange(source->pendingWatch_, nullptr);
+    stream->end = source->pendingContent_.declared.value_or(stream->end);
+    if (source->pendingContent_.atZeroRun) {
+      stream->zeroRuns.emplace();
+    }
     source->pendingName_.clear();
   }
   {
     // Opening a file on a share that stopped answering can block like a read.
-    const WatchedRead watched(*stream->watch);
+    const ReadWatch::Scope watched(*stream->watch);
     stream->fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   }
   if (stream->fd < 0) {

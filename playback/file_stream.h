@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "playback/content_end.h"
+
 // Watches the reads of the open file: whether one is under way and since when. The stream's
 // reads (libmpv's demuxer thread) mark their start and end; the backend (UI thread) asks how
 // long the current one has taken. A read that has not returned for a long time is a share that
@@ -28,15 +30,33 @@ class ReadWatch {
   // Total bytes the stream has handed to libmpv.
   void count(qint64 bytes) { bytes_ += bytes; }
   qint64 bytesRead() const { return bytes_.load(); }
+  // The file system the reads go to (stalled_shares.h); it changes while a look walks a path.
+  void setShare(const QByteArray& share);
+  QByteArray share() const;
+
+  // Marks a read for as long as the scope lasts.
+  class Scope {
+   public:
+    explicit Scope(ReadWatch& watch) : watch_(watch) { watch_.begin(); }
+    ~Scope() { watch_.end(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    ReadWatch& watch_;
+  };
 
  private:
   std::atomic<qint64> since_{0};
   std::atomic<qint64> bytes_{0};
+  mutable std::mutex shareMutex_;
+  QByteArray share_;  // guarded by shareMutex_
 };
 
 // Serves the local file being opened to libmpv through a private stream protocol (kProtocol), so
 // every read libmpv makes of the user's file passes the file's ReadWatch. The file is read with
-// plain reads at the offsets libmpv asks for; nothing else is reachable through the protocol: a
+// plain reads at the offsets libmpv asks for, up to the end of its content (content_end.h): to
+// libmpv the file ends there. Nothing else is reachable through the protocol: a
 // stream opens only under the one name that `handOver` returned, and only once.
 //
 // The name keeps the file's extension (letters and digits only), which libmpv's format probing
@@ -55,9 +75,9 @@ class FileStreamSource {
   FileStreamSource& operator=(const FileStreamSource&) = delete;
 
   bool registerWith(mpv_handle* handle);
-  // The name under which libmpv opens the file whose name's bytes are `path`, watched by `watch`.
-  // A name handed over before and never opened is dropped.
-  QString handOver(const QByteArray& path, std::shared_ptr<ReadWatch> watch);
+  // The name under which libmpv opens the file whose name's bytes are `path`, watched by `watch`,
+  // whose content ends as `content` tells. A name handed over before and never opened is dropped.
+  QString handOver(const QByteArray& path, std::shared_ptr<ReadWatch> watch, const ContentEnd& content);
   void withdraw();
 
  private:
@@ -67,5 +87,6 @@ class FileStreamSource {
   QByteArray pendingPath_;                   // guarded by mutex_
   std::shared_ptr<ReadWatch> pendingWatch_;  // guarded by mutex_
   std::string pendingName_;                  // guarded by mutex_
+  ContentEnd pendingContent_;                // guarded by mutex_
   quint64 serial_ = 0;                       // UI thread only
 };

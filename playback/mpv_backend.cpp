@@ -14,6 +14,7 @@
 #include "playback/mpv_properties.h"
 #include "playback/mpv_values.h"
 #include "playback/sound_track_facts.h"
+#include "playback/stalled_shares.h"
 #include "playback/stream_duration.h"
 
 // Engine life, opening and closing a file, what a loaded file is, the volume, texts and tags.
@@ -65,6 +66,9 @@ mpv_render_context* MpvBackend::renderContext() const {
 }
 
 void MpvBackend::abandonEngine() {
+  // An instance caught in a read of the file counts against the file's share for as long as the
+  // read has not returned: while it has not for the bound, further opens there are refused.
+  stalled_shares::leave(file_.reads);
   tearDownMpvEngine(std::move(engine_), 0);
   engine_.reset();
   forgetFile();
@@ -99,8 +103,19 @@ MediaQuery MpvBackend::fileLost() {
 }
 
 template <typename T, typename Work>
-std::optional<T> MpvBackend::readBounded(Work work) const {
-  return bounded_work::resultWithin<T>(std::move(work), std::chrono::milliseconds(readBoundMs_));
+std::optional<T> MpvBackend::readBounded(const QByteArray& share, Work work) const {
+  auto reads = std::make_shared<ReadWatch>();
+  reads->setShare(share);
+  std::optional<T> result = bounded_work::resultWithin<T>(
+      [reads, work = std::move(work)]() mutable {
+        const ReadWatch::Scope look(*reads);
+        return work(*reads);
+      },
+      std::chrono::milliseconds(readBoundMs_));
+  if (!result) {
+    stalled_shares::leave(reads);  // the look is left caught in its read
+  }
+  return result;
 }
 
 // --- commands ---
@@ -118,8 +133,9 @@ int MpvBackend::open(const QString& fileName) {
   // carry bytes that are not UTF-8 (see file_name.h).
   const QString path =
       QDir::cleanPath(QDir::isAbsolutePath(fileName) ? fileName : QDir::currentPath() + u'/' + fileName);
-  std::optional<OpenCheck> check =
-      readBounded<OpenCheck>([path] { return checkBeforeOpen(path, kMaxPicturePixels); });
+  std::optional<OpenCheck> check = readBounded<OpenCheck>({}, [path, bound = readBoundMs_](ReadWatch& reads) {
+    return checkBeforeOpen(path, kMaxPicturePixels, reads, bound);
+  });
   if (!check) {
     return kResultFileLost;  // the file's first bytes never came
   }
@@ -131,7 +147,7 @@ int MpvBackend::open(const QString& fileName) {
   if (const int prepared = prepareTarget(*check, target); prepared != kResultOk) {
     return prepared;
   }
-  const QString media = check->media;
+  const MediaFile media{.path = check->media, .share = check->share, .content = check->content};
   const bool midi = check->midi;
 
   file_.expectedPath = target.toUtf8();
@@ -181,8 +197,10 @@ int MpvBackend::open(const QString& fileName) {
   // measures such a stream instead. A MIDI file's sound has the tempo map's exact length.
   std::optional<qint64> scannedMs;
   if (!midi) {
-    const std::optional<std::optional<qint64>> scan =
-        readBounded<std::optional<qint64>>([media] { return scannedStreamDurationMs(media); });
+    const std::optional<std::optional<qint64>> scan = readBounded<std::optional<qint64>>(
+        media.share, [path = media.path, end = media.content.declared](ReadWatch&) {
+          return scannedStreamDurationMs(path, {.contentEnd = end});
+        });
     if (!scan) {
       return fileLost().result;
     }
@@ -221,9 +239,11 @@ int MpvBackend::open(const QString& fileName) {
 }
 
 int MpvBackend::prepareTarget(OpenCheck& check, QString& target) {
+  file_.share = check.share;
   if (!check.midi) {
     file_.reads = std::make_shared<ReadWatch>();
-    target = engine_->files.handOver(fileNameBytes(check.media), file_.reads);
+    file_.reads->setShare(check.share);
+    target = engine_->files.handOver(fileNameBytes(check.media), file_.reads, check.content);
     return kResultOk;
   }
   // A MIDI file plays as the synthesizer's sound, served to libmpv under a private name.
@@ -268,20 +288,32 @@ bool MpvBackend::hasAudioTrack() const {
   return false;
 }
 
-std::optional<std::optional<SoundTrackFacts>> MpvBackend::soundTrackFactsOf(const QString& media) const {
-  return readBounded<std::optional<SoundTrackFacts>>([media] { return readSoundTrackFacts(media); });
+std::optional<std::optional<SoundTrackFacts>> MpvBackend::soundTrackFactsOf(const MediaFile& media) const {
+  return readBounded<std::optional<SoundTrackFacts>>(
+      media.share, [path = media.path, end = media.content.declared](ReadWatch&) {
+        return readSoundTrackFacts(path, end);
+      });
 }
 
-int MpvBackend::whyNoOutput(int result, const QString& media) const {
-  if (result != kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED) {
+int MpvBackend::whyNoOutput(int result, const MediaFile& media) const {
+  if (result != kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED &&
+      result != kMpvErrorBase - MPV_ERROR_NOTHING_TO_PLAY) {
     return result;
   }
+  // libmpv says as much when the sound's decoder refuses a damaged track as when the output
+  // does not start; the file itself tells which.
   bool empty = file_.empty;
   int sampleRate = file_.sampleRate;
-  if (!file_.soundRead) {
-    const std::optional<std::optional<SoundTrackFacts>> facts = soundTrackFactsOf(media);
-    if (facts && *facts) {
-      empty = !(*facts)->hasSamples && file_.demuxPixels == 0;
+  const std::optional<std::optional<SoundTrackFacts>> facts = soundTrackFactsOf(media);
+  if (facts && !*facts && result == kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED) {
+    return kErrorSoundDamaged;  // libmpv found a sound track that a look of our own cannot read
+  }
+  if (facts && *facts) {
+    if (!(*facts)->decodable) {
+      return kErrorSoundDamaged;
+    }
+    empty = empty || (!(*facts)->hasSamples && file_.demuxPixels == 0);
+    if (!file_.soundRead) {
       sampleRate = (*facts)->sampleRate;
     }
   }
@@ -311,6 +343,7 @@ int MpvBackend::unload() {
     engine_->files.withdraw();
   }
   const bool loaded = file_.loaded;
+  const std::shared_ptr<ReadWatch> reads = file_.reads;
   forgetFile();
   if (!loaded || !engine_) {
     return kResultOk;
@@ -321,6 +354,7 @@ int MpvBackend::unload() {
   // that cannot let go of its file (a read that never returns) is not waited for: the next
   // open starts a fresh one.
   if (!waitUntil([this] { return idle_; }, kStopBoundMs)) {
+    stalled_shares::leave(reads);
     abandonEngine();
     return kResultOk;
   }

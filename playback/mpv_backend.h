@@ -78,6 +78,8 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   static constexpr int kErrorNoMediaData = 112;
   // The sound's sample rate is below kMinSampleRate, which no output starts with.
   static constexpr int kErrorSampleRate = 113;
+  // The sound track is damaged: no decoder accepts what the file declares of it.
+  static constexpr int kErrorSoundDamaged = 114;
   // A playlist, stream description or edit list (kErrorReferenceBase + ReferenceKind).
   static constexpr int kErrorReferenceBase = 130;
   // MIDI files.
@@ -151,6 +153,13 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   static int teardownsRunning();
 
  private:
+  // The file that loads, as our own looks at it need it.
+  struct MediaFile {
+    QString path;
+    QByteArray share;  // its file system (stalled_shares.h)
+    ContentEnd content;
+  };
+
   // Everything known of the open file. Reset in one place, forgetFile().
   struct OpenFile {
     bool loaded = false;  // open, as far as the device is concerned
@@ -160,6 +169,8 @@ class MpvBackend : public MediaBackend, public OutputLevel {
     QByteArray expectedPath;
     // The reads of the user's file (empty for a MIDI song, which is rendered, not read).
     std::shared_ptr<ReadWatch> reads;
+    // The file system that holds it (stalled_shares.h).
+    QByteArray share;
     // What the drained events told; the waits look at these.
     bool fileLoaded = false;
     // The loaded file's picture, as the demuxer tells it (0 when it has none).
@@ -211,15 +222,18 @@ class MpvBackend : public MediaBackend, public OutputLevel {
 
   // The instance's name for the file the checks chose: the MIDI song's stream, or the file's.
   int prepareTarget(OpenCheck& check, QString& target);
-  // Runs `work` (a read of the user's file) within the read bound; empty when it did not return.
+  // Runs `work` (a look at the user's file on `share`, given the look's ReadWatch) within the
+  // read bound; empty when it did not return, and the look then counts against its share.
   template <typename T, typename Work>
-  std::optional<T> readBounded(Work work) const;
+  std::optional<T> readBounded(const QByteArray& share, Work work) const;
 
   void drainEvents();
   // Takes every event libmpv has queued for this client, without waiting.
   void pumpEvents();
   void handleEvent(const mpv_event& event);
   void handlePropertyChange(quint64 id, const mpv_event_property& property);
+  // Ends the file before its decoders start when a picture track is larger than the limit.
+  void refuseLargePictures();
   // Handles libmpv's events until `done` holds or `timeoutMs` passed; false on timeout.
   bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
@@ -246,11 +260,12 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   bool hasSelectedTrack() const;
   // What the container of `media` says of its sound, read within the read bound; empty when the
   // read did not return, an empty inner value when the file tells nothing.
-  std::optional<std::optional<SoundTrackFacts>> soundTrackFactsOf(const QString& media) const;
-  // The reason an audio output did not start (`result`), made precise where the file tells: a
-  // sound without a single sample, or a sample rate no output plays, start no output either.
+  std::optional<std::optional<SoundTrackFacts>> soundTrackFactsOf(const MediaFile& media) const;
+  // The reason an audio output did not start or nothing was left to play (`result`), made
+  // precise where the file tells: a damaged sound track, a sound without a single sample, or a
+  // sample rate no output plays.
   // `media` is asked itself when libmpv gave it up before its sound could be looked at.
-  int whyNoOutput(int result, const QString& media) const;
+  int whyNoOutput(int result, const MediaFile& media) const;
   bool hasAudioOutput() const;
   QRect targetRect() const;
   void renderFrame();

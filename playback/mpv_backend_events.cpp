@@ -70,8 +70,13 @@ void MpvBackend::pumpEvents() {
 void MpvBackend::handleEvent(const mpv_event& event) {
   switch (event.event_id) {
     case MPV_EVENT_HOOK: {
-      // Every file libmpv is about to load passes here: only the file that was opened may load.
       const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+      if (event.reply_userdata == mpv_reply::kOnPreloadedHook) {
+        refuseLargePictures();
+        mpv_hook_continue(mpv(), hook->id);
+        break;
+      }
+      // Every file libmpv is about to load passes here: only the file that was opened may load.
       const MpvString target(mpv_get_property_string(mpv(), prop::kStreamOpenFilename));
       if (target == nullptr || file_.expectedPath.isEmpty() ||
           QByteArrayView(target.get()) != file_.expectedPath) {
@@ -90,7 +95,7 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       int64_t height = 0;
       mpv_get_property(mpv(), prop::kVideoDemuxWidth, MPV_FORMAT_INT64, &width);
       mpv_get_property(mpv(), prop::kVideoDemuxHeight, MPV_FORMAT_INT64, &height);
-      file_.demuxPixels = qint64(width) * qint64(height);
+      file_.demuxPixels = std::max(file_.demuxPixels, qint64(width) * qint64(height));
       // Whether a sound that fails to start has samples at all, and at what rate. libmpv may
       // have let go of such a file already, and then every read fails; the rate is read last, so
       // when it is there, the file was still held for the reads before it.
@@ -137,6 +142,38 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       break;
     default:
       break;
+  }
+}
+
+void MpvBackend::refuseLargePictures() {
+  // The file is open and its tracks known, no decoder started yet: a picture larger than the
+  // limit would have every decoder refuse it (libmpv then says nothing precise), or hold
+  // gigabytes per frame. Cover art is not shown, so it does not count.
+  int64_t count = 0;
+  mpv_get_property(mpv(), prop::kTrackCount, MPV_FORMAT_INT64, &count);
+  const auto trackProperty = [](const char* format, int64_t track) {
+    return QString::fromLatin1(format).arg(track).toLatin1();
+  };
+  for (int64_t i = 0; i < count; ++i) {
+    const MpvString type(
+        mpv_get_property_string(mpv(), trackProperty(prop::kTrackTypeFormat, i).constData()));
+    int albumArt = 0;
+    mpv_get_property(mpv(), trackProperty(prop::kTrackAlbumArtFormat, i).constData(), MPV_FORMAT_FLAG,
+                     &albumArt);
+    if (type == nullptr || std::strcmp(type.get(), "video") != 0 || albumArt != 0) {
+      continue;
+    }
+    int64_t width = 0;
+    int64_t height = 0;
+    mpv_get_property(mpv(), trackProperty(prop::kTrackDemuxWidthFormat, i).constData(), MPV_FORMAT_INT64,
+                     &width);
+    mpv_get_property(mpv(), trackProperty(prop::kTrackDemuxHeightFormat, i).constData(), MPV_FORMAT_INT64,
+                     &height);
+    file_.demuxPixels = std::max(file_.demuxPixels, qint64(width) * qint64(height));
+  }
+  if (file_.demuxPixels > kMaxPicturePixels) {
+    const char* command[] = {prop::kStopCommand, nullptr};
+    mpv_command(mpv(), command);
   }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/mpv_engine.h"
 
+#include <malloc.h>
+
 #include <QByteArray>
 #include <QtDebug>
 #include <atomic>
@@ -57,6 +59,10 @@ constexpr Option kOptions[] = {
     // (PulseAudio here), and libmpv then waits for the end for ever; with the silence behind
     // them they are played and the end comes.
     {"af", "lavfi=[apad=pad_dur=0.05]"},
+    // What the demuxer reads ahead and keeps behind, whatever the file holds. A local file
+    // needs a few seconds ahead; libmpv's defaults (150 + 50 MiB) are meant for network streams.
+    {"demuxer-max-bytes", "32MiB"},
+    {"demuxer-max-back-bytes", "8MiB"},
 };
 
 std::atomic<int> gTeardownsRunning{0};
@@ -101,6 +107,7 @@ std::unique_ptr<MpvEngine> createMpvEngine(const MpvEngineSettings& settings, lo
   engine->handle = std::move(handle);
   mpv_handle* core = engine->handle.get();
   mpv_hook_add(core, mpv_reply::kOnLoadHook, mpv_property::kOnLoadHook, 0);
+  mpv_hook_add(core, mpv_reply::kOnPreloadedHook, mpv_property::kOnPreloadedHook, 0);
   if (!engine->files.registerWith(core)) {
     qWarning("MpvBackend: libmpv refused the file stream protocol; files will not play");
   }
@@ -136,6 +143,9 @@ void tearDownMpvEngine(std::unique_ptr<MpvEngine> engine, int waitMs) {
         owned->render.reset();
         owned->handle.reset();
         owned.reset();
+        // libmpv's threads free their buffers into the allocator's per-thread arenas, which
+        // keep the pages; handed back, an ended instance costs no memory.
+        malloc_trim(0);
       },
       std::chrono::milliseconds(waitMs), &gTeardownsRunning);
   if (!finished) {

@@ -26,9 +26,10 @@ struct MpvEngineSettings {
   void* context = nullptr;
 };
 
-// Reply ids of the observed properties and of the load hook.
+// Reply ids of the observed properties and of the hooks.
 namespace mpv_reply {
 inline constexpr unsigned long long kOnLoadHook = 1;
+inline constexpr unsigned long long kOnPreloadedHook = 2;
 inline constexpr unsigned long long kTimePos = 1;
 inline constexpr unsigned long long kEofReached = 2;
 inline constexpr unsigned long long kDuration = 3;

@@ -13,6 +13,9 @@ inline constexpr const char* kStreamOpenFilename = "stream-open-filename";
 inline constexpr const char* kCurrentAo = "current-ao";
 inline constexpr const char* kTrackCount = "track-list/count";
 inline constexpr const char* kTrackTypeFormat = "track-list/%1/type";
+inline constexpr const char* kTrackAlbumArtFormat = "track-list/%1/albumart";
+inline constexpr const char* kTrackDemuxWidthFormat = "track-list/%1/demux-w";
+inline constexpr const char* kTrackDemuxHeightFormat = "track-list/%1/demux-h";
 inline constexpr const char* kAudioTrackId = "current-tracks/audio/id";
 inline constexpr const char* kAudioSampleRate = "current-tracks/audio/demux-samplerate";
 inline constexpr const char* kVideoTrackId = "current-tracks/video/id";
@@ -28,5 +31,6 @@ inline constexpr const char* kLoadFileCommand = "loadfile";
 inline constexpr const char* kStopCommand = "stop";
 inline constexpr const char* kSeekCommand = "seek";
 inline constexpr const char* kOnLoadHook = "on_load";
+inline constexpr const char* kOnPreloadedHook = "on_preloaded";
 
 }  // namespace mpv_property

@@ -6,14 +6,20 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QList>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <deque>
 
 #include "playback/file_name.h"
 #include "playback/local_playlist.h"
 #include "playback/mpv_backend.h"
 #include "playback/multimedia_movie.h"
 #include "playback/reference_file.h"
+#include "playback/regular_file.h"
 #include "playback/sound_font.h"
+#include "playback/stalled_shares.h"
 #include "playback/still_picture.h"
 
 namespace {
@@ -63,8 +69,64 @@ int checkName(const QByteArray& path) {
   return MediaBackend::kResultOk;
 }
 
-OpenCheck checkBeforeOpen(const QString& path, qint64 maxPicturePixels) {
+bool walkToFile(const QByteArray& path, ReadWatch& reads, qint64 stallBoundMs) {
+  // As the kernel's own limit on links followed in one lookup.
+  constexpr int kMaxLinks = 40;
+  const stalled_shares::MountTable mounts = stalled_shares::MountTable::current();
+  std::deque<QByteArray> ahead;
+  for (const QByteArray& part : path.split('/')) {
+    ahead.push_back(part);
+  }
+  QByteArray reached;  // "" is the root; no symbolic link in it
+  int links = 0;
+  while (!ahead.empty()) {
+    const QByteArray part = ahead.front();
+    ahead.pop_front();
+    if (part.isEmpty() || part == ".") {
+      continue;
+    }
+    if (part == "..") {
+      reached.truncate(std::max<qsizetype>(reached.lastIndexOf('/'), 0));
+      continue;
+    }
+    const QByteArray next = reached + '/' + part;
+    const QByteArray share = mounts.shareOf(next);
+    if (stalled_shares::isStalled(share, stallBoundMs)) {
+      return false;
+    }
+    reads.setShare(share);
+    struct stat info {};
+    if (::lstat(next.constData(), &info) != 0) {
+      return true;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      reached = next;
+      continue;
+    }
+    QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+    const ssize_t size = ::readlink(next.constData(), target.data(), size_t(target.size()));
+    if (size <= 0 || ++links > kMaxLinks) {
+      return true;
+    }
+    target.truncate(size);
+    if (target.startsWith('/')) {
+      reached.clear();
+    }
+    const QList<QByteArray> parts = target.split('/');
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+      ahead.push_front(*it);
+    }
+  }
+  return true;
+}
+
+OpenCheck checkBeforeOpen(const QString& path, qint64 maxPicturePixels, ReadWatch& reads,
+                          qint64 stallBoundMs) {
   OpenCheck check;
+  if (!walkToFile(fileNameBytes(path), reads, stallBoundMs)) {
+    check.result = MediaBackend::kResultFileLost;
+    return check;
+  }
   if (const int checked = checkName(fileNameBytes(path)); checked != MediaBackend::kResultOk) {
     check.result = checked;
     return check;
@@ -84,6 +146,10 @@ OpenCheck checkBeforeOpen(const QString& path, qint64 maxPicturePixels) {
       return check;
     }
     check.media = *entry;
+    if (!walkToFile(fileNameBytes(check.media), reads, stallBoundMs)) {
+      check.result = MediaBackend::kResultFileLost;
+      return check;
+    }
     if (const int checked = checkName(fileNameBytes(check.media)); checked != MediaBackend::kResultOk) {
       check.result = checked;
       return check;
@@ -98,6 +164,7 @@ OpenCheck checkBeforeOpen(const QString& path, qint64 maxPicturePixels) {
     check.result = MpvBackend::kErrorPictureTooLarge;
     return check;
   }
+  check.share = reads.share();
   // A MIDI file plays as the synthesizer's sound: its song is read here.
   check.midi = isMidiFile(check.media);
   if (check.midi) {
@@ -109,6 +176,9 @@ OpenCheck checkBeforeOpen(const QString& path, qint64 maxPicturePixels) {
     MidiParseResult parsed = readMidiFile(check.media);
     check.result = midiResult(parsed.error);
     check.song = std::move(parsed.song);
+    return check;
   }
+  constexpr qint64 kHeadBytes = 64 * 1024;
+  check.content = contentEndOf(readRegularFileHead(check.media, kHeadBytes).value_or(QByteArray()));
   return check;
 }

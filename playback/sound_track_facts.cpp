@@ -8,6 +8,10 @@
 
 #include "playback/local_format.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace {
 // Reading the header of a local file takes milliseconds; slow storage gets this long.
 constexpr std::chrono::milliseconds kReadBound{1500};
@@ -20,13 +24,14 @@ struct PacketDeleter {
 
 // False only when the file ends before a packet of `stream` (its length may be unknown, as in
 // a WAV without samples); an unreadable stretch or a bound reached leaves it true.
-bool reachesASoundPacket(AVFormatContext* context, int stream, const FormatClock::time_point& deadline) {
+bool reachesASoundPacket(AVFormatContext* context, int stream, FormatBounds& bounds) {
   const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   if (!packet) {
     return true;
   }
-  for (int i = 0; i < kPacketBound && !pastFormatDeadline(&deadline); ++i) {
+  for (int i = 0; i < kPacketBound && !bounds.reached(); ++i) {
     const int read = av_read_frame(context, packet.get());
+    bounds.packetRead();
     if (read == AVERROR_EOF) {
       return false;
     }
@@ -42,11 +47,27 @@ bool reachesASoundPacket(AVFormatContext* context, int stream, const FormatClock
   return true;
 }
 
+struct CodecDeleter {
+  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+
+// Whether a decoder opens with the stream's parameters.
+bool decoderAccepts(const AVCodecParameters& parameters) {
+  const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+  if (decoder == nullptr || parameters.ch_layout.nb_channels <= 0) {
+    return false;
+  }
+  const std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(decoder));
+  return codec != nullptr && avcodec_parameters_to_context(codec.get(), &parameters) >= 0 &&
+         avcodec_open2(codec.get(), decoder, nullptr) >= 0;
+}
+
 }  // namespace
 
-std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path) {
-  const FormatClock::time_point deadline = FormatClock::now() + kReadBound;
-  const FormatContext context = openLocalFormat(path, &deadline);
+std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path, std::optional<qint64> contentEnd) {
+  FormatBounds bounds(kReadBound);
+  bounds.contentEnd = contentEnd;
+  const FormatContext context = openLocalFormat(path, &bounds);
   if (!context) {
     return std::nullopt;
   }
@@ -57,6 +78,7 @@ std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path) {
   const AVStream* stream = context->streams[index];
   SoundTrackFacts facts;
   facts.sampleRate = std::clamp(stream->codecpar->sample_rate, 0, std::numeric_limits<int>::max());
-  facts.hasSamples = reachesASoundPacket(context.get(), index, deadline);
+  facts.decodable = decoderAccepts(*stream->codecpar);
+  facts.hasSamples = reachesASoundPacket(context.get(), index, bounds);
   return facts;
 }

@@ -10,7 +10,12 @@
 struct SoundTrackFacts {
   int sampleRate = 0;
   bool hasSamples = true;  // false only when the file ends before its first sound packet
+  // Whether a decoder for the sound exists and accepts what the file declares of it (a damaged
+  // header declares no channels or an unknown format).
+  bool decodable = true;
 };
 
-// Empty when `path` cannot be read as media or has no sound track.
-std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path);
+// Empty when `path` cannot be read as media or has no sound track. Nothing past `contentEnd` is
+// read (content_end.h).
+std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path,
+                                                   std::optional<qint64> contentEnd = {});

@@ -27,12 +27,12 @@ struct StreamSpan {
 }  // namespace
 
 std::optional<qint64> scannedStreamDurationMs(const QString& path, const StreamScanLimits& limits) {
-  const QFileInfo file(path);
-  if (!file.isFile() || file.size() > limits.maxBytes) {
+  if (!QFileInfo(path).isFile()) {
     return std::nullopt;
   }
-  const FormatClock::time_point deadline = FormatClock::now() + limits.maxTime;
-  const FormatContext context = openLocalFormat(path, &deadline);
+  FormatBounds bounds(limits.maxTime);
+  bounds.contentEnd = limits.contentEnd;
+  const FormatContext context = openLocalFormat(path, &bounds);
   if (!context || context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
     return std::nullopt;
   }
@@ -44,12 +44,15 @@ std::optional<qint64> scannedStreamDurationMs(const QString& path, const StreamS
   }
   while (true) {
     const int read = av_read_frame(context.get(), packet.get());
-    if (read == AVERROR_EOF) {
+    // Megabytes read without a packet: what follows the stream is no part of it (zeros it was
+    // padded with); the stream ends at its last packet.
+    if (read == AVERROR_EOF || (read < 0 && bounds.stoppedForPacketBytes() && !bounds.pastDeadline())) {
       break;
     }
-    if (read < 0 || pastFormatDeadline(&deadline)) {
-      return std::nullopt;  // unreadable or out of time: the estimate stands
+    if (read < 0 || bounds.pastDeadline() || avio_tell(context->pb) > limits.maxBytes) {
+      return std::nullopt;  // unreadable, out of time or too long: the estimate stands
     }
+    bounds.packetRead();
     const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     const auto index = size_t(packet->stream_index);
     if (time != AV_NOPTS_VALUE && index < spans.size()) {

@@ -498,6 +498,43 @@ TEST_F(MpvBackendTest, BadInputEitherPlaysOrFailsWithAGermanText) {
                               ("ffconcat version 1.0\nfile '" + tcpUrl + ".wav'\n").toUtf8());
        },
        Outcome::kFails, reference(ReferenceKind::kFfconcat)},
+      {"WAV followed by 64 MiB of zeros",
+       [&] {
+         const QString path = writeToneWav(dir.path(), "padded.wav", 1.0);
+         return appendZeros(path, 64LL << 20, false) ? path : QString();
+       },
+       Outcome::kPlays},
+      {"8K H.264 video with sound",
+       [&] {
+         return writeWithFfmpeg(
+             dir.path(), "8k.mov",
+             {"-f", "lavfi", "-i", "testsrc=size=7680x4320:rate=10:duration=0.2", "-f", "lavfi", "-i",
+              "sine=duration=0.2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+       },
+       Outcome::kFails, MpvBackend::kErrorPictureTooLarge},
+      {"8K H.264 video without sound",
+       [&] {
+         return writeWithFfmpeg(dir.path(), "8k-silent.mov",
+                                {"-f", "lavfi", "-i", "testsrc=size=7680x4320:rate=10:duration=0.2", "-c:v",
+                                 "libx264", "-preset", "ultrafast"});
+       },
+       Outcome::kFails, MpvBackend::kErrorPictureTooLarge},
+      {"8000 x 8000 MJPEG AVI",
+       [&] {
+         return writeWithFfmpeg(dir.path(), "large.avi",
+                                {"-f", "lavfi", "-i", "testsrc=size=8000x8000:rate=10:duration=0.1", "-c:v",
+                                 "mjpeg", "-q:v", "31"});
+       },
+       Outcome::kFails, MpvBackend::kErrorPictureTooLarge},
+      {"WMA of an unknown codec",
+       [&] { return writeAsfWithDamagedSound(dir.path(), "tag.wma", AsfDamage::kUnknownCodec, false); },
+       Outcome::kFails, MpvBackend::kErrorSoundDamaged},
+      {"WMV whose sound has no channels",
+       [&] { return writeAsfWithDamagedSound(dir.path(), "channels.wmv", AsfDamage::kNoChannels, true); },
+       Outcome::kFails, MpvBackend::kErrorSoundDamaged},
+      {"WMV whose sound has an impossible rate",
+       [&] { return writeAsfWithDamagedSound(dir.path(), "rate.wmv", AsfDamage::kHugeSampleRate, true); },
+       Outcome::kFails, MpvBackend::kErrorSoundDamaged},
       {"SDP",
        [&] {
          return writeTextFile(dir.path(), "r.sdp",
@@ -618,6 +655,52 @@ TEST_F(MpvBackendTest, AStalledReadIsAbandonedAndTheNextOpenWorksAtOnce) {
   }
   // The share answers (with an error) and goes: the abandoned engines end.
   EXPECT_TRUE(pollUntil([] { return MpvBackend::teardownsRunning() == 0; }));
+}
+
+// Files padded with zeros after their content (a copy that reserved its space, a download cut
+// short): the content plays to its end, the open holds the caller no longer than an ordinary
+// one, and the zeros never cost memory: a raw video stream's parser would gather them as one
+// picture (gigabytes), and a WAV reader walks them in search of chunks.
+TEST_F(MpvBackendTest, FilesPaddedWithZerosPlayTheirContentInBoundedMemory) {
+  constexpr qint64 kPeakBound = 300LL * 1024 * 1024;
+  struct Row {
+    const char* name;
+    std::function<QString()> make;
+    qint32 length;
+    int toleranceMs;
+  };
+  const auto padded = [&](const QString& path, qint64 zeros, bool sparse) {
+    return !path.isEmpty() && appendZeros(path, zeros, sparse) ? path : QString();
+  };
+  const Row rows[] = {
+      {"WAV + 64 MiB of zeros",
+       [&] { return padded(writeToneWav(dir.path(), "a.wav", 2.0), 64LL << 20, false); }, 2000, 0},
+      {"raw MPEG video + a sparse GiB of zeros",
+       [&] { return padded(writePatternMedia(dir.path(), "b", patternMediaFor("m1v"), 2), 1LL << 30, true); },
+       2000, 80},
+      {"MPEG program stream + 256 MiB of zeros",
+       [&] {
+         return padded(writePatternMedia(dir.path(), "c", patternMediaFor("mpg"), 2), 256LL << 20, true);
+       },
+       2000, 200},
+  };
+  const QString good = writeToneWav(dir.path(), "good.wav", 1.0);
+  openFile(good);  // the engine's own memory is in place before the peak is measured
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = row.make();
+    ASSERT_FALSE(path.isEmpty());
+    resetPeakResidentBytes();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NO_THROW(openFile(path));
+    std::cout << row.name << ": opened in " << clock.elapsed() << " ms\n";
+    EXPECT_NEAR(device->length(), row.length, row.toleranceMs);
+    device->play();
+    EXPECT_TRUE(pollUntil([&] { return device->position() == device->length(); }));
+    std::cout << row.name << ": peak " << peakResidentBytes() / (1024 * 1024) << " MiB\n";
+    EXPECT_LT(peakResidentBytes(), kPeakBound);
+  }
 }
 
 // An MP3 followed by gigabytes of zeros: a seek into the zeros makes the engine scan them for

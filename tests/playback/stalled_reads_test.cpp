@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "playback/media_device.h"
 #include "playback/media_device_error.h"
 #include "playback/mpv_backend.h"
+#include "tests/support/bad_media.h"
 #include "tests/support/media_files.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/pattern_media.h"
@@ -253,6 +255,97 @@ TEST(StalledReads, SlideshowVideosPlayToTheirEnd) {
     EXPECT_EQ(devices[i]->device->lastError(), 0);
     EXPECT_EQ(devices[i]->device->position(), lengths[i]);
   }
+}
+
+// The process's threads, open descriptors and resident memory now.
+struct Footprint {
+  int threads = 0;
+  int descriptors = 0;
+  qint64 residentMb = 0;
+
+  static Footprint now() {
+    return {int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()),
+            int(QDir(QStringLiteral("/proc/self/fd"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                    .size()),
+            residentBytes() / (1024 * 1024)};
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Footprint& f) {
+  return out << f.threads << " threads, " << f.descriptors << " descriptors, " << f.residentMb << " MB";
+}
+
+// A file on a share that stops answering, played into the stall, given up and opened again, 30
+// times: the first stall leaves one engine behind, caught in its read; every later open of a
+// file there (by its own name or through a link from elsewhere) is refused at once with the same
+// text, and costs no thread, descriptor or memory. When the share answers again, the left
+// engine ends, its memory is given back, and the share's files play again.
+TEST(StalledReads, RepeatedStallsOnOneShareLeaveOneEngineBehind) {
+  QTemporaryDir dir;
+  const QString good = writeToneWav(dir.path(), "good.wav", 1.0);
+  const QByteArray tone = contentOf(writeToneSequenceWav(dir.path(), "source.wav", {{440, 20.0}}));
+  constexpr qint64 kAnswered = 256 * 1024;  // about 1.5 s of the stereo tone
+  constexpr int kCycles = 30;
+  StallingFuse share(QStringLiteral("stall.wav"), tone, kAnswered);
+  if (!share.isMounted()) {
+    GTEST_SKIP() << "no FUSE mount here (" << share.whyNot().toStdString() << ")";
+  }
+  const QString link = dir.path() + "/link.wav";
+  ASSERT_TRUE(QFile::link(share.filePath(), link));
+
+  Device d(kTestReadBoundMs);
+  d.device->setFileName(good);
+  d.device->open();
+  d.device->play();
+  ASSERT_TRUE(runUntil([&] { return d.device->position() > 100; }, 5000));
+  const Footprint before = Footprint::now();
+
+  std::optional<Footprint> afterFirst;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    d.device->setFileName(cycle % 2 == 0 ? share.filePath() : link);
+    QElapsedTimer clock;
+    clock.start();
+    const QString openText = thrownText([&] { d.device->open(); });
+    if (cycle == 0) {
+      ASSERT_EQ(openText, QString());
+      d.device->play();
+      ASSERT_TRUE(runUntil(
+          [&] {
+            d.device->position();
+            return !d.device->isOpen();
+          },
+          kTestReadBoundMs + kSlackMs + 4000));
+      EXPECT_EQ(d.device->lastError(), MediaBackend::kResultFileLost);
+      afterFirst = Footprint::now();
+      continue;
+    }
+    EXPECT_EQ(openText, fileLostText());
+    EXPECT_LT(clock.elapsed(), 1000) << "an open on the stalled share waited for it";
+  }
+  const Footprint afterAll = Footprint::now();
+  std::cout << "before: " << before << "; after the first stall: " << *afterFirst << "; after " << kCycles
+            << ": " << afterAll << "\n";
+  EXPECT_LE(afterAll.threads, afterFirst->threads);
+  EXPECT_LE(afterAll.descriptors, afterFirst->descriptors);
+  EXPECT_LE(afterAll.residentMb, afterFirst->residentMb + 16);
+  EXPECT_LE(MpvBackend::teardownsRunning(), 1);
+
+  // Files elsewhere play meanwhile.
+  d.device->setFileName(good);
+  EXPECT_NO_THROW(d.device->open());
+  EXPECT_EQ(d.device->length(), 1000);
+
+  // The share answers again: the left engine ends and gives its memory back.
+  share.release();
+  ASSERT_TRUE(runUntil([] { return MpvBackend::teardownsRunning() == 0; }, 5000));
+  const Footprint released = Footprint::now();
+  std::cout << "after the share answered: " << released << "\n";
+  EXPECT_LE(released.threads, before.threads);
+  EXPECT_LE(released.residentMb, before.residentMb + 16);
+  d.device->setFileName(share.filePath());
+  EXPECT_NO_THROW(d.device->open());
 }
 
 // Work that never returns is left to its thread; the caller goes on after the bound, and the

@@ -49,9 +49,9 @@ TEST_F(StreamDurationTest, AScanPastItsLimitsLeavesTheEstimate) {
     bool scanned;
   };
   const Row rows[] = {
-      {"within both limits", {size, std::chrono::seconds(60)}, true},
-      {"one byte too large", {size - 1, std::chrono::seconds(60)}, false},
-      {"no time", {size, std::chrono::milliseconds(0)}, false},
+      {"within both limits", {size, std::chrono::seconds(60), {}}, true},
+      {"one byte too large", {size - 1, std::chrono::seconds(60), {}}, false},
+      {"no time", {size, std::chrono::milliseconds(0), {}}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

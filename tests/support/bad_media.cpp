@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/bad_media.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <QDir>
@@ -87,6 +89,73 @@ QString writeMp3WithSparseTail(const QString& dir, const QString& name, double s
     return {};
   }
   return path;
+}
+
+bool appendZeros(const QString& path, qint64 zeroBytes, bool sparse) {
+  QFile file(path);
+  if (sparse) {
+    return file.resize(file.size() + zeroBytes);
+  }
+  if (!file.open(QIODevice::Append)) {
+    return false;
+  }
+  const QByteArray block(1024 * 1024, '\0');
+  for (qint64 left = zeroBytes; left > 0; left -= block.size()) {
+    const qint64 size = std::min<qint64>(left, block.size());
+    if (file.write(block.constData(), size) != size) {
+      return false;
+    }
+  }
+  return true;
+}
+
+QString writeAsfWithDamagedSound(const QString& dir, const QString& name, AsfDamage damage, bool withVideo) {
+  QStringList arguments;
+  if (withVideo) {
+    arguments << "-f"
+              << "lavfi"
+              << "-i"
+              << "testsrc=size=160x120:rate=10:duration=2";
+  }
+  arguments << "-f"
+            << "lavfi"
+            << "-i"
+            << "sine=frequency=440:sample_rate=44100:duration=2";
+  if (withVideo) {
+    arguments << "-c:v"
+              << "wmv2";
+  }
+  arguments << "-c:a"
+            << "wmav2"
+            << "-ac"
+            << "1"
+            << "-f"
+            << "asf";
+  const QString path = writeWithFfmpeg(dir, name, arguments);
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadWrite)) {
+    return {};
+  }
+  QByteArray content = file.readAll();
+  // The sound's WAVEFORMATEX in the stream properties: format tag 0x0161 (WMA 2), one channel,
+  // 44100 samples a second.
+  const qsizetype at = content.indexOf(QByteArray::fromRawData("\x61\x01\x01\x00\x44\xac\x00\x00", 8));
+  if (at < 0) {
+    return {};
+  }
+  switch (damage) {
+    case AsfDamage::kNoChannels:
+      content.replace(at + 2, 2, QByteArray(2, '\0'));
+      break;
+    case AsfDamage::kUnknownCodec:
+      content.replace(at, 2, QByteArray(2, '\0'));
+      break;
+    case AsfDamage::kHugeSampleRate:
+      content.replace(at + 4, 4, QByteArray::fromRawData("\xff\xff\xff\x7f", 4));
+      break;
+  }
+  file.seek(0);
+  return file.write(content) == content.size() ? path : QString();
 }
 
 namespace {

@@ -19,6 +19,15 @@ QString writePictureBomb(const QString& dir, const QString& name, int width, int
 // sparse file): the engine scans the zeros for frames when it seeks into them.
 QString writeMp3WithSparseTail(const QString& dir, const QString& name, double seconds, qint64 zeroBytes);
 
+// Extends the file at `path` by `zeroBytes` zero bytes: written out, or as a hole that takes no
+// disk space (`sparse`). False when the file could not be extended.
+bool appendZeros(const QString& path, qint64 zeroBytes, bool sparse);
+
+// An ASF file (WMA, or WMV `withVideo`) of 2 s whose sound header is damaged as `damage` says.
+// Empty when ffmpeg is missing.
+enum class AsfDamage { kNoChannels, kUnknownCodec, kHugeSampleRate };
+QString writeAsfWithDamagedSound(const QString& dir, const QString& name, AsfDamage damage, bool withVideo);
+
 // The process's peak resident memory since the last resetPeakResidentBytes(), in bytes (0 when
 // the kernel does not tell).
 qint64 peakResidentBytes();
