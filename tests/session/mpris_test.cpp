@@ -391,7 +391,8 @@ TEST_F(Mpris, OpenUriTakesLocalFilesOnly) {
   publish(f);
   for (const char* uri :
        {"http://example.com/lied.mp3", "https://example.com/a.wav", "smb://server/musik/a.mp3",
-        "file://server/musik/a.mp3", "lied.mp3", "ftp://localhost/a.mp3"}) {
+        "file://server/musik/a.mp3", "file://127.0.0.1/musik/a.mp3", "file:a.mp3", "lied.mp3",
+        "ftp://localhost/a.mp3"}) {
     SCOPED_TRACE(uri);
     const QDBusMessage reply = call(kPlayer, QStringLiteral("OpenUri"), {QString::fromLatin1(uri)});
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/local_file_url.h"
 #include "ui/main_window/main_fenster.h"
 #include "ui/main_window/mpris_service.h"
 #include "widgets/bitmap_slider.h"
@@ -149,15 +150,11 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
 }
 
 void MprisPlayerAdaptor::OpenUri(const QString& uri) {
-  const QUrl url(uri, QUrl::StrictMode);
-  const bool localHost = url.host().isEmpty() || url.host() == QLatin1String("localhost");
-  if (!url.isValid() || !url.isLocalFile() || !localHost) {
+  const std::optional<QString> fileName = localFileOf(QUrl(uri, QUrl::StrictMode));
+  if (!fileName) {
     service_.refuseCall(QDBusError::errorString(QDBusError::InvalidArgs),
                         QStringLiteral("Nur lokale Dateien (file://) können geöffnet werden."));
     return;
   }
-  QUrl local = url;
-  local.setHost(QString());
-  const QString fileName = local.toLocalFile();
-  service_.post([this, fileName] { service_.window().OpenSequence(fileName, [] {}); });
+  service_.post([this, fileName = *fileName] { service_.window().OpenSequence(fileName, [] {}); });
 }
