@@ -134,7 +134,9 @@ void MprisPlayerAdaptor::Play() {
 void MprisPlayerAdaptor::Seek(qlonglong offset) {
   service_.post([this, offset] {
     if (service_.fileOpen()) {
-      service_.moveTo(service_.window().Player.position() + offset / 1000);
+      // In milliseconds before the sum: no offset, INT64_MIN and INT64_MAX included, can make
+      // it overflow.
+      service_.moveTo(qint64{service_.window().Player.position()} + offset / 1000);
     }
   });
 }

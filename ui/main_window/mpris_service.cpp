@@ -124,6 +124,17 @@ qlonglong MprisService::length() const {
 }
 
 void MprisService::moveTo(qint64 ms) {
+  const qint64 length = window_.Player.length();
+  if (ms >= length && visible(window_.Pause)) {
+    // The slider's handler would play on after the seek, and a play at the end of the media
+    // starts it again from the beginning (the device's rewind rule). A move to the end (or past
+    // it) ends the media instead: the device halts at its end, and the position tick, run at
+    // once, finds it there and returns the window to the stopped state, as when it plays to
+    // its end.
+    window_.Player.setPosition(static_cast<qint32>(length));
+    window_.TimerTimer();
+    return;
+  }
   window_.Slider1->setPosition(static_cast<qint32>(std::clamp<qint64>(ms, 0, window_.Slider1->maximum())));
   window_.Slider1Changed();
 }
