@@ -35,7 +35,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
  public Q_SLOTS:
   // Restores the window from the tray and activates it.
   void Raise();
-  // The close label's click.
+  // The close label's click; the program begins to end as the call arrives (BeginClosing).
   void Quit();
 
  private:

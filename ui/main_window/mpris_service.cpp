@@ -32,6 +32,7 @@ MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
     picture->installEventFilter(this);
   }
   connect(&window_, &TMainFenster::volumeChanged, this, &MprisService::scheduleAnnouncement);
+  connect(&window_, &TMainFenster::closingBegun, this, &MprisService::giveUpName);
   window_.Player.onFileChange = [this] {
     if (window_.Player.isOpen()) {
       ++openCount_;
@@ -44,6 +45,7 @@ MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
   const QString path = QString::fromLatin1(kMprisPath);
   if (bus_.isConnected() && bus_.registerObject(path, this, QDBusConnection::ExportAdaptors)) {
     registered_ = bus_.registerService(QString::fromLatin1(kMprisService));
+    objectOnBus_ = registered_;
     if (!registered_) {
       bus_.unregisterObject(path);
     }
@@ -55,10 +57,21 @@ MprisService::~MprisService() {
     window_.Player.onFileChange = nullptr;
     window_.Player.onSeek = nullptr;
   }
-  if (registered_) {
-    bus_.unregisterService(QString::fromLatin1(kMprisService));
+  giveUpName();
+  if (objectOnBus_) {
     bus_.unregisterObject(QString::fromLatin1(kMprisPath));
   }
+}
+
+void MprisService::giveUpName() {
+  if (!registered_) {
+    return;
+  }
+  registered_ = false;
+  // Synchronous: once this returns, the next start's player can take the name. The object
+  // stays until the end (this may run inside one of its own calls, the desktop's Quit); media
+  // controls, which look for players by name, no longer find it.
+  bus_.unregisterService(QString::fromLatin1(kMprisService));
 }
 
 void MprisService::post(std::function<void()> handler) {

@@ -37,6 +37,7 @@ class MprisService : public QObject, protected QDBusContext {
   MprisService(const MprisService&) = delete;
   MprisService& operator=(const MprisService&) = delete;
 
+  // Whether it owns the player's name; from the window's BeginClosing on it no longer does.
   bool registered() const { return registered_; }
 
   TMainFenster& window() const { return window_; }
@@ -65,6 +66,9 @@ class MprisService : public QObject, protected QDBusContext {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window began to end: the name and the object leave the bus at once, so a start
+  // during the close animation publishes its own player.
+  void giveUpName();
   QVariantMap announcedProperties() const;
   void scheduleAnnouncement();
   void announce();
@@ -76,6 +80,7 @@ class MprisService : public QObject, protected QDBusContext {
   QDBusConnection bus_;
   MprisPlayerAdaptor* player_ = nullptr;
   bool registered_ = false;
+  bool objectOnBus_ = false;
   bool announcementQueued_ = false;
   bool seekedQueued_ = false;
   // Counts the files opened: each open is a track of its own.
