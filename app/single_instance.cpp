@@ -2,7 +2,6 @@
 #include "app/single_instance.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFileInfo>
@@ -17,8 +16,7 @@ constexpr int kHandOverTimeoutMs = 30000;
 // Claim, or hand over to an owner that may just be quitting, at most this often.
 constexpr int kAttempts = 3;
 
-QDBusMessage handOverRequest(const QStringList& arguments) {
-  const QString service = QString::fromLatin1(kHandOverService);
+QDBusMessage handOverRequest(const QString& service, const QStringList& arguments) {
   const QString path = QString::fromLatin1(kHandOverPath);
   const QString interface = QString::fromLatin1(kHandOverInterface);
   if (arguments.isEmpty()) {
@@ -29,20 +27,18 @@ QDBusMessage handOverRequest(const QStringList& arguments) {
   return open;
 }
 
-// The owner ended between the claim and the request (and did not answer): the name is free to
-// claim again. An owner that is still there but did not answer in time is left alone.
-bool ownerWentAway(QDBusConnection& bus, const QDBusMessage& reply) {
-  const QDBusError::ErrorType error = QDBusError(reply).type();
-  if (error != QDBusError::ServiceUnknown && error != QDBusError::NoReply) {
-    return false;
-  }
-  const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(QString::fromLatin1(kHandOverService));
-  return owned.isValid() && !owned.value();
+// Whether the name may be claimed again after a failed request: the owner that was asked owns
+// it no longer. It went away, or it is ending: a player that ends gives its name up before it
+// refuses a request (kHandOverEndingError). An owner that is still there but did not answer in
+// time, or answered with an error, is left alone.
+bool mayClaimAgain(QDBusConnection& bus, const QString& askedOwner) {
+  const QDBusReply<QString> owner = bus.interface()->serviceOwner(QString::fromLatin1(kHandOverService));
+  return !owner.isValid() || owner.value() != askedOwner;
 }
 
 }  // namespace
 
-StartRole claimOrHandOver(QDBusConnection bus, QObject& receiver, const QStringList& arguments) {
+StartRole claimOrHandOver(QDBusConnection bus, HandOverReceiver& receiver, const QStringList& arguments) {
   if (!bus.isConnected()) {
     return StartRole::Alone;
   }
@@ -52,14 +48,22 @@ StartRole claimOrHandOver(QDBusConnection bus, QObject& receiver, const QStringL
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (bus.registerService(QString::fromLatin1(kHandOverService))) {
+      receiver.servedOn(bus);
       return StartRole::First;
     }
-    const QDBusMessage reply = bus.call(handOverRequest(arguments), QDBus::Block, kHandOverTimeoutMs);
+    // The request goes to the owner of this moment, by its own address, so that what becomes
+    // of it can be told from a new owner's.
+    const QDBusReply<QString> owner = bus.interface()->serviceOwner(QString::fromLatin1(kHandOverService));
+    if (!owner.isValid()) {
+      continue;  // gone between the claim and this question
+    }
+    const QDBusMessage reply =
+        bus.call(handOverRequest(owner.value(), arguments), QDBus::Block, kHandOverTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
       bus.unregisterObject(path);
       return StartRole::HandedOver;
     }
-    if (!ownerWentAway(bus, reply)) {
+    if (!mayClaimAgain(bus, owner.value())) {
       break;
     }
   }

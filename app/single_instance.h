@@ -4,7 +4,7 @@
 #include <QDBusConnection>
 #include <QStringList>
 
-class QObject;
+class HandOverReceiver;
 
 // Which start of Quorvi in a desktop session runs the program.
 enum class StartRole {
@@ -18,5 +18,7 @@ enum class StartRole {
 // (the first start's end of the hand-over) is put on the bus before the name is claimed, so a
 // request never finds the name without its object. A later start sends the running program its
 // file (the first of `arguments`, made absolute here, where it was named) or, without one, asks
-// for the window; if the owner went away meanwhile the name is claimed again.
-StartRole claimOrHandOver(QDBusConnection bus, QObject& receiver, const QStringList& arguments);
+// for the window. If that owner did not take the request because it is ending (it gave the
+// name up first), or went away meanwhile, the name is claimed again, or the request goes to
+// whoever owns the name by then.
+StartRole claimOrHandOver(QDBusConnection bus, HandOverReceiver& receiver, const QStringList& arguments);

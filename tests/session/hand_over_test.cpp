@@ -2,11 +2,18 @@
 // The first start's end of the hand-over, called over a private session bus as a second start
 // calls it.
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QElapsedTimer>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "app/single_instance.h"
 #include "tests/support/session_bus_daemon.h"
 #include "tests/support/window_fixture.h"
 #include "ui/main_window/hand_over_receiver.h"
@@ -37,6 +44,12 @@ class HandOver : public ::testing::Test {
     ASSERT_TRUE(server->registerObject(QString::fromLatin1(kHandOverPath), &receiver,
                                        QDBusConnection::ExportScriptableSlots));
     ASSERT_TRUE(server->registerService(QString::fromLatin1(kHandOverService)));
+    receiver.servedOn(*server);
+  }
+
+  bool registered(const char* name) {
+    const QDBusReply<bool> owned = client->interface()->isServiceRegistered(QString::fromLatin1(name));
+    return owned.isValid() && owned.value();
   }
 
   QDBusMessage call(const QString& method, const QVariantList& arguments = {}) {
@@ -119,4 +132,154 @@ TEST_F(HandOver, RaiseRestoresTheWindowFromTheTray) {
   EXPECT_TRUE(f.w().TrayIcon->applicationShown());
 }
 
+// The desktop's Quit and a later start's request at the same instant, in either order: the
+// player began to end as the Quit came, so the request is refused, not acknowledged and then
+// lost with the program, and both names are free by then, so the start that asked becomes
+// the player itself.
+TEST_F(HandOver, AnEndingPlayerRefusesTheRequestAndHasGivenUpItsNames) {
+  struct Row {
+    const char* what;
+    const char* request;
+    bool quitFirst;
+  };
+  const Row rows[] = {
+      {"Quit, then Open", "Open", true},
+      {"Open, then Quit", "Open", false},
+      {"Quit, then Raise", "Raise", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WindowFixture f;
+    f.backend->lengthMs = 30000;
+    f.run([&] { f.w().OpenSequence(QStringLiteral("/musik/erstes.mp3"), [] {}); });
+    serve(f.w());
+    MprisService mpris(f.w(), *server);
+    ASSERT_TRUE(mpris.registered());
+    bool quit = false;
+    f.w().quitApplication = [&] { quit = true; };
+    f.backend->commands.clear();
+
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kHandOverService), QString::fromLatin1(kHandOverPath),
+        QString::fromLatin1(kHandOverInterface), QString::fromLatin1(row.request));
+    if (QLatin1String(row.request) == QLatin1String("Open")) {
+      request << QStringLiteral("/musik/zweites.mp3");
+    }
+    const QDBusMessage quitCall =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kMprisService), QString::fromLatin1(kMprisPath),
+                                       QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
+    // Sent back to back on one connection: the player receives them in this order before its
+    // event loop runs either's work.
+    QDBusPendingCall first = client->asyncCall(row.quitFirst ? quitCall : request);
+    QDBusPendingCall second = client->asyncCall(row.quitFirst ? request : quitCall);
+    const QDBusPendingCall& asked = row.quitFirst ? second : first;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(first.isFinished() && second.isFinished() && quit) && clock.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(asked.isFinished());
+    EXPECT_TRUE(asked.isError());
+    EXPECT_EQ(asked.error().name(), QLatin1String(kHandOverEndingError));
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(f.backend->commands.contains(QStringLiteral("open /musik/zweites.mp3")))
+        << f.backend->commands.join(", ").toStdString();
+    EXPECT_FALSE(registered(kHandOverService));
+    EXPECT_FALSE(registered(kMprisService));
+    server->unregisterObject(QString::fromLatin1(kHandOverPath));
+  }
+}
+
+// The running player's end of the hand-over as a test answers it, one request at a time.
+class ScriptedOwner : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.quorvi.quorvi.HandOver")
+
+ public:
+  std::optional<QDBusMessage> request;
+
+  void answer(const QDBusConnection& bus, const QString& errorName) {
+    bus.send(request->createErrorReply(errorName, QStringLiteral("nein")));
+  }
+
+ public Q_SLOTS:
+  Q_SCRIPTABLE void Open(const QString&) {
+    setDelayedReply(true);
+    request = message();
+  }
+};
+
+// A later start whose request the running player did not take: where that player is gone or
+// gave its name up (it refuses requests once it is ending, having released the name first),
+// the later start becomes the first itself; a player that is still there and answers with an
+// error is left alone, and the start runs off the bus.
+TEST_F(HandOver, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
+  enum class Then { GiveUpNameAndRefuse, GoAway, OnlyRefuse };
+  struct Row {
+    const char* what;
+    Then then;
+    const char* error;
+    StartRole role;
+  };
+  const Row rows[] = {
+      {"refused by a player that is ending", Then::GiveUpNameAndRefuse, kHandOverEndingError,
+       StartRole::First},
+      {"the player went away without answering", Then::GoAway, nullptr, StartRole::First},
+      {"refused by a player that stays", Then::OnlyRefuse, "org.freedesktop.DBus.Error.Failed",
+       StartRole::Alone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const QString ownerName = QStringLiteral("owner %1").arg(static_cast<int>(row.then));
+    std::optional<QDBusConnection> ownerConnection = bus.connect(ownerName);
+    QDBusConnection& owner = *ownerConnection;
+    ScriptedOwner scripted;
+    ASSERT_TRUE(owner.registerObject(QString::fromLatin1(kHandOverPath), &scripted,
+                                     QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(owner.registerService(QString::fromLatin1(kHandOverService)));
+
+    // The later start asks from a thread of its own; this one plays the owner.
+    QDBusConnection later = bus.connect(ownerName + QStringLiteral(" later"));
+    std::atomic<bool> decided = false;
+    std::optional<StartRole> role;
+    std::thread start([&] {
+      HandOverReceiver itsReceiver;
+      role = claimOrHandOver(later, itsReceiver, {QStringLiteral("/musik/zweites.mp3")});
+      decided = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!scripted.request && !decided && clock.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(scripted.request.has_value()) << "the later start never asked";
+    switch (row.then) {
+      case Then::GiveUpNameAndRefuse:
+        owner.unregisterService(QString::fromLatin1(kHandOverService));
+        scripted.answer(owner, QString::fromLatin1(row.error));
+        break;
+      case Then::GoAway:
+        // The connection closes with its last reference.
+        ownerConnection.reset();
+        QDBusConnection::disconnectFromBus(ownerName);
+        break;
+      case Then::OnlyRefuse:
+        scripted.answer(owner, QString::fromLatin1(row.error));
+        break;
+    }
+    start.join();
+    ASSERT_TRUE(role.has_value());
+    EXPECT_EQ(static_cast<int>(*role), static_cast<int>(row.role));
+    const QDBusReply<QString> holder =
+        client->interface()->serviceOwner(QString::fromLatin1(kHandOverService));
+    if (row.role == StartRole::First) {
+      EXPECT_EQ(holder.value(), later.baseService());
+    }
+    QDBusConnection::disconnectFromBus(ownerName + QStringLiteral(" later"));
+    QDBusConnection::disconnectFromBus(ownerName);
+  }
+}
+
 }  // namespace
+
+#include "hand_over_test.moc"

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,56 @@ TEST_F(Mpris, SeekedAfterEveryMove) {
   EXPECT_TRUE(f.errors->messages.isEmpty());
 }
 
+// A move to the end of the media, or past it, ends the media there (it does not start again);
+// one back past the start goes to the start. Offsets at the ends of their range do not overflow.
+TEST_F(Mpris, MovesStayWithinTheMediaAndTheEndEndsIt) {
+  using S = PlayerState;
+  struct Row {
+    const char* what;
+    S from;
+    qint32 at;  // ms
+    const char* method;
+    qlonglong argument;  // µs; for SetPosition the place on the current track
+    S to;
+    qint32 standsAt;  // ms, where the device stands afterwards
+  };
+  constexpr qlonglong kEnd = qlonglong{kLengthMs} * 1000;
+  const Row rows[] = {
+      {"+10 s four seconds before the end", S::Playing, kLengthMs - 4000, "Seek", 10000000, S::Stopped,
+       kLengthMs},
+      {"the largest offset", S::Playing, 5000, "Seek", std::numeric_limits<qlonglong>::max(), S::Stopped,
+       kLengthMs},
+      {"to the end exactly", S::Playing, 5000, "Seek", kEnd - 5000000, S::Stopped, kLengthMs},
+      {"past the end while stopped", S::Stopped, 0, "Seek", 2 * kEnd, S::Stopped, kLengthMs},
+      {"past the end while paused", S::Paused, 5000, "Seek", 2 * kEnd, S::Paused, kLengthMs},
+      {"SetPosition to the end", S::Playing, 5000, "SetPosition", kEnd, S::Stopped, kLengthMs},
+      // To the start, which the slider's handler shows as stopped.
+      {"the smallest offset", S::Playing, 5000, "Seek", std::numeric_limits<qlonglong>::min(), S::Stopped, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WindowFixture f;
+    reach(f, row.from);
+    f.backend->positionMs = row.at;
+    publish(f);
+    QVariantList arguments{row.argument};
+    if (QLatin1String(row.method) == QLatin1String("SetPosition")) {
+      arguments.prepend(QVariant::fromValue(service->trackId()));
+    }
+    const QDBusMessage reply = call(kPlayer, QString::fromLatin1(row.method), arguments);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(settle([&] { return !heard.seeked.isEmpty(); }));
+    EXPECT_EQ(heard.seeked.last(), qlonglong{row.standsAt} * 1000);
+    EXPECT_EQ(f.backend->positionMs, row.standsAt);
+    EXPECT_STREQ(nameOf(stateOf(f.w())), nameOf(row.to));
+    // Nothing plays from the start again.
+    EXPECT_FALSE(f.backend->commands.contains(QStringLiteral("seek start")))
+        << f.backend->commands.join(", ").toStdString();
+    EXPECT_TRUE(f.errors->messages.isEmpty());
+    service.reset();
+  }
+}
+
 // Volume 0…1 is Slider2 0…127, set through the slider's handler; a drag is announced.
 TEST_F(Mpris, VolumeRoundTripThroughTheVolumeSlider) {
   WindowFixture f;
@@ -391,7 +442,8 @@ TEST_F(Mpris, OpenUriTakesLocalFilesOnly) {
   publish(f);
   for (const char* uri :
        {"http://example.com/lied.mp3", "https://example.com/a.wav", "smb://server/musik/a.mp3",
-        "file://server/musik/a.mp3", "lied.mp3", "ftp://localhost/a.mp3"}) {
+        "file://server/musik/a.mp3", "file://127.0.0.1/musik/a.mp3", "file:a.mp3", "lied.mp3",
+        "ftp://localhost/a.mp3"}) {
     SCOPED_TRACE(uri);
     const QDBusMessage reply = call(kPlayer, QStringLiteral("OpenUri"), {QString::fromLatin1(uri)});
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);

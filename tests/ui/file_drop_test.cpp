@@ -149,17 +149,30 @@ TEST(FileDrop, TakesOnlyALocalFileFirstInTheDrag) {
        {}},
       {"a folder", {QUrl::fromLocalFile(folder.path())}, false, {}},
       {"no address", {}, false, {}},
+      {"a file on this machine by its host's name",
+       {QUrl("file://localhost/m/lied.mp3")},
+       true,
+       "/m/lied.mp3"},
+      // The rule OpenUri follows: a host other than this machine's own name is a share elsewhere.
+      {"a file address with a host", {QUrl("file://server/m/lied.mp3")}, false, {}},
+      {"a file address with a loopback host", {QUrl("file://127.0.0.1/m/lied.mp3")}, false, {}},
   };
   for (const Case& c : cases) {
+    // A file plays when the drag comes; what is refused leaves it playing.
     WindowFixture f;
     f.backend->lengthMs = 60000;
+    const QString playing = QStringLiteral("/m/vorher.mp3");
+    f.openViaDialog(playing);
+    f.backend->commands.clear();
     const DropAnswer answer = dragAndDrop(&f.w(), *dragOf(c.urls));
     EXPECT_EQ(answer.enterAccepted, c.taken) << c.what;
     EXPECT_EQ(answer.dropAccepted, c.taken) << c.what;
-    const QStringList wanted = c.taken ? QStringList{QStringLiteral("open ") + c.opened} : QStringList{};
-    EXPECT_EQ(f.backend->commands.mid(0, 1), wanted) << c.what;
-    EXPECT_EQ(f.w().Player.fileName(), c.opened) << c.what;
-    EXPECT_EQ(f.w().OpenDlg.fileName(), c.opened) << c.what;
+    const QStringList wanted =
+        c.taken ? QStringList{QStringLiteral("close"), QStringLiteral("open ") + c.opened} : QStringList{};
+    EXPECT_EQ(f.backend->commands.mid(0, 2), wanted) << c.what;
+    EXPECT_EQ(f.w().Player.fileName(), c.taken ? c.opened : playing) << c.what;
+    EXPECT_EQ(f.w().OpenDlg.fileName(), c.taken ? c.opened : playing) << c.what;
+    EXPECT_TRUE(f.w().Timer->isActive()) << c.what;
     EXPECT_TRUE(f.errors->messages.isEmpty()) << c.what;
   }
   // Text alone (a dragged selection) is no file either.

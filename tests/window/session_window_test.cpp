@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +24,9 @@
 #include "tests/support/media_files.h"
 #include "tests/support/running_quorvi.h"
 #include "tests/support/session_bus_daemon.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/window/x_session.h"
 
 namespace {
 
@@ -76,6 +80,12 @@ int quorviWindows(const XvfbServer& x) {
   }
   return static_cast<int>(
       QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size());
+}
+
+// The process that owns `name` on the bus, 0 when none does.
+uint ownerOf(QDBusConnection& bus, const char* name) {
+  const QDBusReply<uint> pid = bus.interface()->servicePid(QString::fromLatin1(name));
+  return pid.isValid() ? pid.value() : 0;
 }
 
 }  // namespace
@@ -207,4 +217,72 @@ TEST(SessionWindow, TwoStartsAtOnceLeaveOnePlayer) {
       << "the running start plays " << playingUrl(desktop).toStdString();
   EXPECT_EQ(running.process.state(), QProcess::Running);
   EXPECT_EQ(quorviWindows(x), 1);
+}
+
+// "schließen" clicked, and a start while the window disappears: the closing program gave up its
+// names before its animation began, so that start becomes the one player (whether it asked the
+// closing one first or not), and the start after it hands its file to it. One window plays the
+// last file, and the one player owns both names.
+TEST(SessionWindow, AStartDuringTheCloseAnimationBecomesTheOnePlayer) {
+  SessionBusDaemon bus;
+  ASSERT_TRUE(bus.running()) << bus.startError().toStdString();
+  XvfbServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  QTemporaryDir dir;
+  const QString songs[] = {writeToneWav(dir.path(), QStringLiteral("song01.wav"), 30.0),
+                           writeToneWav(dir.path(), QStringLiteral("song02.wav"), 30.0),
+                           writeToneWav(dir.path(), QStringLiteral("song03.wav"), 30.0)};
+  QProcessEnvironment onTheBus;
+  onTheBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+  QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
+  ASSERT_TRUE(desktop.isConnected());
+
+  QuorviSession closing(x, {songs[0]}, onTheBus);
+  ASSERT_TRUE(closing.process.waitForStarted()) << closing.process.errorString().toStdString();
+  ASSERT_TRUE(waitFor(30000, [&] {
+    return playerProperty(desktop, QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing");
+  })) << "the first start never played on the bus";
+  ASSERT_TRUE(waitFor(10000, [&] { return quorviWindows(x) == 1; }));
+
+  constexpr QPoint kWindowPlace(442, 205);
+  constexpr QPoint kCloseLabel(215, 18);  // "schließen"
+  // The leftmost metal of the background: the animation takes the window away from the sides.
+  const QImage row = closing.screen.read(QRect(kWindowPlace + QPoint(0, 90), QSize(60, 1)));
+  ASSERT_FALSE(row.isNull());
+  int metal = 0;
+  while (metal < row.width() && !isMetal(row.pixel(metal, 0))) {
+    ++metal;
+  }
+  ASSERT_LT(metal, row.width()) << "no metal at the window's left side";
+  const QPoint leftEdge = kWindowPlace + QPoint(metal, 90);
+  ASSERT_TRUE(closing.clickAt(kWindowPlace + kCloseLabel));
+  // The animation has begun once the window's left edge is gone; it lasts more than a second.
+  const QImage edge = pollScreen(
+      10000, [&] { return closing.screen.read(QRect(leftEdge, QSize(1, 1))); },
+      [](const QImage& pixel) { return !isMetal(pixel.pixel(0, 0)); }, 5);
+  ASSERT_FALSE(isMetal(edge.pixel(0, 0))) << "the close animation never began";
+  QuorviSession during(x, {songs[1]}, onTheBus);
+  ASSERT_TRUE(during.process.waitForStarted());
+  ASSERT_TRUE(closing.process.waitForFinished(10000)) << "the closed program did not end";
+  // The start during the animation runs: its window comes up (or it ended, which is wrong).
+  ASSERT_TRUE(
+      waitFor(30000, [&] { return during.process.state() != QProcess::Running || quorviWindows(x) == 1; }));
+  ASSERT_EQ(during.process.state(), QProcess::Running) << "the start during the animation ended";
+
+  QProcess later;
+  later.setProcessEnvironment(during.process.processEnvironment());
+  later.setProcessChannelMode(QProcess::ForwardedChannels);
+  later.start(QStringLiteral(QUORVI_BINARY_PATH), {songs[2]});
+  EXPECT_TRUE(later.waitForFinished(30000)) << "the later start did not hand its file over";
+  EXPECT_EQ(later.exitCode(), 0);
+  EXPECT_TRUE(waitFor(
+      10000,
+      [&] { return playingUrl(desktop) == QUrl::fromLocalFile(songs[2]).toString(QUrl::FullyEncoded); }))
+      << "the player plays " << playingUrl(desktop).toStdString();
+  const uint player = static_cast<uint>(during.process.processId());
+  EXPECT_EQ(ownerOf(desktop, "org.quorvi.quorvi"), player);
+  EXPECT_EQ(ownerOf(desktop, "org.mpris.MediaPlayer2.quorvi"), player);
+  EXPECT_EQ(quorviWindows(x), 1);
+  later.kill();
+  later.waitForFinished();
 }

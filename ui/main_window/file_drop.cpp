@@ -8,25 +8,27 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui/local_file_url.h"
 #include "ui/main_window/main_fenster.h"
 
 namespace {
 
 // The file a drag carries, or an empty text when the drop is not one to take: no addresses,
-// a first address that is not a local file (nothing is ever fetched), or a folder.
+// a first address that names no file on this machine (the rule OpenUri follows too; nothing is
+// ever fetched), or a folder.
 QString droppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) {
     return {};
   }
   const QList<QUrl> urls = data->urls();
-  if (urls.isEmpty() || !urls.constFirst().isLocalFile()) {
+  if (urls.isEmpty()) {
     return {};
   }
-  const QString file = urls.constFirst().toLocalFile();
-  if (file.isEmpty() || QFileInfo(file).isDir()) {
+  const std::optional<QString> file = localFileOf(urls.constFirst());
+  if (!file || QFileInfo(*file).isDir()) {
     return {};
   }
-  return file;
+  return *file;
 }
 
 }  // namespace

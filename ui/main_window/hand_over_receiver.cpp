@@ -9,26 +9,51 @@ HandOverReceiver::HandOverReceiver(QObject* parent) : QObject(parent) {}
 
 void HandOverReceiver::setWindow(TMainFenster* window) {
   window_ = window;
+  if (window != nullptr) {
+    connect(window, &TMainFenster::closingBegun, this, &HandOverReceiver::giveUpName);
+  }
+}
+
+void HandOverReceiver::servedOn(const QDBusConnection& bus) {
+  bus_ = bus;
+}
+
+void HandOverReceiver::giveUpName() {
+  if (bus_) {
+    // Synchronous: once this returns, the bus gives the name to the next start that asks.
+    bus_->unregisterService(QString::fromLatin1(kHandOverService));
+    bus_.reset();
+  }
+}
+
+template <typename Work>
+void HandOverReceiver::takeRequest(Work work) {
+  std::optional<std::pair<QDBusConnection, QDBusMessage>> request;
+  if (calledFromDBus()) {
+    setDelayedReply(true);
+    request.emplace(connection(), message());
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this, request, work] {
+        const bool taken = window_ != nullptr && !window_->closing();
+        if (request) {
+          const auto& [bus, call] = *request;
+          bus.send(taken ? call.createReply()
+                         : call.createErrorReply(QString::fromLatin1(kHandOverEndingError),
+                                                 QStringLiteral("Quorvi wird beendet.")));
+        }
+        if (taken) {
+          work(*window_);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void HandOverReceiver::Open(const QString& fileName) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, fileName] {
-        if (window_ != nullptr) {
-          window_->OpenSequence(fileName, [] {});
-        }
-      },
-      Qt::QueuedConnection);
+  takeRequest([fileName](TMainFenster& window) { window.OpenSequence(fileName, [] {}); });
 }
 
 void HandOverReceiver::Raise() {
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (window_ != nullptr) {
-          window_->BringToFront();
-        }
-      },
-      Qt::QueuedConnection);
+  takeRequest([](TMainFenster& window) { window.BringToFront(); });
 }

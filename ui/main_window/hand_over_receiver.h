@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <optional>
+#include <utility>
 
 class TMainFenster;
 
@@ -13,21 +18,30 @@ class TMainFenster;
 inline constexpr const char* kHandOverService = "org.quorvi.quorvi";
 inline constexpr const char* kHandOverPath = "/org/quorvi/quorvi";
 inline constexpr const char* kHandOverInterface = "org.quorvi.quorvi.HandOver";
+// The answer of a player that is ending: the request was not taken, and the name is free
+// already, so the start that asked runs the player itself.
+inline constexpr const char* kHandOverEndingError = "org.quorvi.quorvi.Error.Ending";
 
 // The first start's end of the hand-over, exported on the session bus (its scriptable slots).
-// A request is answered at once; what it asks for then runs as the event loop's next event, so
-// an error reaches the error box as a click's would, and a request that comes while the
-// splash shows waits for no user. It is created before the window (the bus name that decides
-// which start is first is claimed before the window exists) and told the window once that is
-// built; requests are only dispatched from the event loop, which runs after that.
-class HandOverReceiver : public QObject {
+// What a request asks for runs as the event loop's next event, so an error reaches the error
+// box as a click's would, and a request that comes while the splash shows waits for no user.
+// The request is answered in that event, just before its work: a player that began to end
+// meanwhile refuses it instead (kHandOverEndingError), so no request is acknowledged and then
+// lost with the program. It is created before the window (the bus name that decides which
+// start is first is claimed before the window exists) and told the window once that is built;
+// requests are only dispatched from the event loop, which runs after that.
+class HandOverReceiver : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.quorvi.quorvi.HandOver")
 
  public:
   explicit HandOverReceiver(QObject* parent = nullptr);
 
+  // The window the requests go to. When it begins to end, the name is given up on the bus
+  // servedOn named, before the close animation, and requests are refused from then on.
   void setWindow(TMainFenster* window);
+  // This start owns kHandOverService on `bus`.
+  void servedOn(const QDBusConnection& bus);
 
  public Q_SLOTS:
   // Opens `fileName` (an absolute local name) as the command line's file is opened.
@@ -36,5 +50,11 @@ class HandOverReceiver : public QObject {
   Q_SCRIPTABLE void Raise();
 
  private:
+  // Runs `work` as the next event, answering the current request there first.
+  template <typename Work>
+  void takeRequest(Work work);
+  void giveUpName();
+
   QPointer<TMainFenster> window_;
+  std::optional<QDBusConnection> bus_;
 };

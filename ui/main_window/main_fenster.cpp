@@ -379,7 +379,16 @@ void TMainFenster::changeEvent(QEvent* event) {
   }
 }
 
+void TMainFenster::BeginClosing() {
+  if (FClosing) {
+    return;
+  }
+  FClosing = true;
+  Q_EMIT closingBegun();
+}
+
 void TMainFenster::CloseBtnClick() {
+  BeginClosing();
   DisappearHorizontally();
   Player.close();
   close();

@@ -124,6 +124,15 @@ class TMainFenster : public SkinForm {
   // no file is open, so the position tick that then finds no device says nothing more.
   bool FOpenFailed = false;
 
+  // The program has begun to end: CloseBtnClick's first step, and the desktop's Quit as soon as
+  // it arrives. From then on the window takes no request of the session (a later start's file
+  // would be acknowledged and then lost with the program), and closingBegun lets the session's
+  // services give up their names before the close animation, so a start from now on becomes the
+  // player itself. Once only.
+  void BeginClosing();
+  bool closing() const { return FClosing; }
+  bool FClosing = false;
+
   // --- Event handlers ---
   void FormCreate();
   void FormShow();
@@ -200,6 +209,8 @@ class TMainFenster : public SkinForm {
  Q_SIGNALS:
   // Slider2Changed set the output level (a drag, a key, the desktop's media controls).
   void volumeChanged();
+  // BeginClosing: the program is ending.
+  void closingBegun();
 
  protected:
   void formMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;

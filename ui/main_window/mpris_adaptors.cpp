@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/local_file_url.h"
 #include "ui/main_window/main_fenster.h"
 #include "ui/main_window/mpris_service.h"
 #include "widgets/bitmap_slider.h"
@@ -42,6 +43,9 @@ void MprisRootAdaptor::Raise() {
 }
 
 void MprisRootAdaptor::Quit() {
+  // Ending begins now, not when the click runs: a hand-over that comes in between is refused,
+  // so the start that sent it runs the player itself.
+  service_.window().BeginClosing();
   service_.post([this] { service_.window().CloseBtnClick(); });
 }
 
@@ -133,7 +137,9 @@ void MprisPlayerAdaptor::Play() {
 void MprisPlayerAdaptor::Seek(qlonglong offset) {
   service_.post([this, offset] {
     if (service_.fileOpen()) {
-      service_.moveTo(service_.window().Player.position() + offset / 1000);
+      // In milliseconds before the sum: no offset, INT64_MIN and INT64_MAX included, can make
+      // it overflow.
+      service_.moveTo(qint64{service_.window().Player.position()} + offset / 1000);
     }
   });
 }
@@ -149,15 +155,11 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
 }
 
 void MprisPlayerAdaptor::OpenUri(const QString& uri) {
-  const QUrl url(uri, QUrl::StrictMode);
-  const bool localHost = url.host().isEmpty() || url.host() == QLatin1String("localhost");
-  if (!url.isValid() || !url.isLocalFile() || !localHost) {
+  const std::optional<QString> fileName = localFileOf(QUrl(uri, QUrl::StrictMode));
+  if (!fileName) {
     service_.refuseCall(QDBusError::errorString(QDBusError::InvalidArgs),
                         QStringLiteral("Nur lokale Dateien (file://) können geöffnet werden."));
     return;
   }
-  QUrl local = url;
-  local.setHost(QString());
-  const QString fileName = local.toLocalFile();
-  service_.post([this, fileName] { service_.window().OpenSequence(fileName, [] {}); });
+  service_.post([this, fileName = *fileName] { service_.window().OpenSequence(fileName, [] {}); });
 }

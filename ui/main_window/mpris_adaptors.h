@@ -35,7 +35,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
  public Q_SLOTS:
   // Restores the window from the tray and activates it.
   void Raise();
-  // The close label's click.
+  // The close label's click; the program begins to end as the call arrives (BeginClosing).
   void Quit();
 
  private:
@@ -92,10 +92,13 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   // The click on the upper picture that plays: Play in the start and stopped states, Play_on
   // while paused; nothing while playing.
   void Play();
-  // Moves by `offset` microseconds as a slider drag to the new place would, within the media.
+  // Moves by `offset` microseconds as a slider drag to the new place would, within the media:
+  // back past the start to the start, forward past the end to the end, where the media ends
+  // (it does not start again).
   void Seek(qlonglong offset);
   // Moves to `position` microseconds of the track `trackId` as a slider drag would; a request
-  // for another track or a place outside the media is ignored.
+  // for another track or a place outside the media is ignored; the end ends the media, as
+  // Seek does.
   void SetPosition(const QDBusObjectPath& trackId, qlonglong position);
   // Opens a local file (file://) as the command line's file is opened; any other address is
   // refused with an error and nothing is opened.

@@ -32,6 +32,7 @@ MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
     picture->installEventFilter(this);
   }
   connect(&window_, &TMainFenster::volumeChanged, this, &MprisService::scheduleAnnouncement);
+  connect(&window_, &TMainFenster::closingBegun, this, &MprisService::giveUpName);
   window_.Player.onFileChange = [this] {
     if (window_.Player.isOpen()) {
       ++openCount_;
@@ -44,6 +45,7 @@ MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
   const QString path = QString::fromLatin1(kMprisPath);
   if (bus_.isConnected() && bus_.registerObject(path, this, QDBusConnection::ExportAdaptors)) {
     registered_ = bus_.registerService(QString::fromLatin1(kMprisService));
+    objectOnBus_ = registered_;
     if (!registered_) {
       bus_.unregisterObject(path);
     }
@@ -55,10 +57,21 @@ MprisService::~MprisService() {
     window_.Player.onFileChange = nullptr;
     window_.Player.onSeek = nullptr;
   }
-  if (registered_) {
-    bus_.unregisterService(QString::fromLatin1(kMprisService));
+  giveUpName();
+  if (objectOnBus_) {
     bus_.unregisterObject(QString::fromLatin1(kMprisPath));
   }
+}
+
+void MprisService::giveUpName() {
+  if (!registered_) {
+    return;
+  }
+  registered_ = false;
+  // Synchronous: once this returns, the next start's player can take the name. The object
+  // stays until the end (this may run inside one of its own calls, the desktop's Quit); media
+  // controls, which look for players by name, no longer find it.
+  bus_.unregisterService(QString::fromLatin1(kMprisService));
 }
 
 void MprisService::post(std::function<void()> handler) {
@@ -124,6 +137,17 @@ qlonglong MprisService::length() const {
 }
 
 void MprisService::moveTo(qint64 ms) {
+  const qint64 length = window_.Player.length();
+  if (ms >= length && visible(window_.Pause)) {
+    // The slider's handler would play on after the seek, and a play at the end of the media
+    // starts it again from the beginning (the device's rewind rule). A move to the end (or past
+    // it) ends the media instead: the device halts at its end, and the position tick, run at
+    // once, finds it there and returns the window to the stopped state, as when it plays to
+    // its end.
+    window_.Player.setPosition(static_cast<qint32>(length));
+    window_.TimerTimer();
+    return;
+  }
   window_.Slider1->setPosition(static_cast<qint32>(std::clamp<qint64>(ms, 0, window_.Slider1->maximum())));
   window_.Slider1Changed();
 }

@@ -37,6 +37,7 @@ class MprisService : public QObject, protected QDBusContext {
   MprisService(const MprisService&) = delete;
   MprisService& operator=(const MprisService&) = delete;
 
+  // Whether it owns the player's name; from the window's BeginClosing on it no longer does.
   bool registered() const { return registered_; }
 
   TMainFenster& window() const { return window_; }
@@ -56,13 +57,18 @@ class MprisService : public QObject, protected QDBusContext {
   qlonglong position() const;
   qlonglong length() const;
 
-  // The slider's place (ms) as a drag to it would leave it: the position handler runs.
+  // The slider's place (ms, clamped to the media) as a drag to it would leave it: the position
+  // handler runs. Where that handler would play on from the end, which starts the media again,
+  // the media ends at its end instead.
   void moveTo(qint64 ms);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window began to end: the name and the object leave the bus at once, so a start
+  // during the close animation publishes its own player.
+  void giveUpName();
   QVariantMap announcedProperties() const;
   void scheduleAnnouncement();
   void announce();
@@ -74,6 +80,7 @@ class MprisService : public QObject, protected QDBusContext {
   QDBusConnection bus_;
   MprisPlayerAdaptor* player_ = nullptr;
   bool registered_ = false;
+  bool objectOnBus_ = false;
   bool announcementQueued_ = false;
   bool seekedQueued_ = false;
   // Counts the files opened: each open is a track of its own.
