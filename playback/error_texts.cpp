@@ -27,6 +27,7 @@ QString mpvBackendErrorText(int code, const QString& soundFont) {
       {B::kErrorMultimediaMovie, "Multimedia-Movie-Dateien (MMM) werden nicht unterstützt."},
       {B::kResultFileLost,
        "Die Datei antwortet nicht mehr (ihre Daten kommen nicht an); die Wiedergabe wurde abgebrochen."},
+      {B::kResultOutputLost, "Die Audioausgabe wurde unterbrochen; die Wiedergabe wurde angehalten."},
       {B::kErrorSeekPending, "Die Suche nach der Position ist noch nicht abgeschlossen."},
       {B::kErrorAccessDenied, "Der Zugriff auf die Datei wurde verweigert. Die Zugriffsrechte überprüfen."},
       {B::kErrorPictureTooLarge, "Das Bild der Datei ist zu groß, um es wiederzugeben."},

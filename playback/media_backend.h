@@ -35,6 +35,9 @@ class MediaBackend {
   static constexpr int kResultNoVideo = 3;  // a picture setting for media without video
   // The open file stopped answering and the backend gave it up: no file is open any more.
   static constexpr int kResultFileLost = 4;
+  // The sound output went away while the file played (the sound server ended): the file stays
+  // open, halted where its sound stopped; a play goes on from there once an output starts.
+  static constexpr int kResultOutputLost = 5;
 
   static constexpr int kTimeFormatMilliseconds = 0;
   static constexpr int kTimeFormatHms = 1;

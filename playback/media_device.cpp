@@ -27,14 +27,27 @@ void MediaDevice::checkOpen() {
   }
 }
 
+QString MediaDevice::textOf(int result) const {
+  const QString text = backend_->errorText(result);
+  return text.isEmpty() ? QString::fromUtf8(kUnknownErrorText) : text;
+}
+
+void MediaDevice::reportInterruption() {
+  if (interruptionText_) {
+    throw MediaDeviceError(*std::exchange(interruptionText_, std::nullopt));
+  }
+}
+
 void MediaDevice::keep(int result) {
   lastError_ = result;
+  if (result == MediaBackend::kResultOutputLost && open_) {
+    interruptionText_ = textOf(result);
+  }
   if (result == MediaBackend::kResultFileLost && open_) {
     open_ = false;
     hasVideo_ = false;
     pictureSize_ = QSize();
-    QString text = backend_->errorText(result);
-    lostText_ = text.isEmpty() ? QString::fromUtf8(kUnknownErrorText) : text;
+    lostText_ = textOf(result);
     tell(onFileChange);
   }
 }
@@ -42,6 +55,7 @@ void MediaDevice::keep(int result) {
 void MediaDevice::open() {
   close();
   lostText_.reset();
+  interruptionText_.reset();
   const int result = backend_->open(fileName_);
   lastError_ = result;
   if (result != MediaBackend::kResultOk) {
@@ -92,7 +106,9 @@ void MediaDevice::play() {
   }
   // The start position is spent as the command is built, whatever the backend answers.
   const std::optional<qint32> from = std::exchange(pendingFrom_, std::nullopt);
+  interruptionText_.reset();
   keep(backend_->play(from));
+  reportInterruption();  // still no output to play on
   if (moved) {
     tell(onSeek);
   }
@@ -115,7 +131,9 @@ qint32 MediaDevice::position() {
   }
   const MediaQuery where = backend_->position();
   keep(where.result);
-  return where.result == MediaBackend::kResultOk ? where.value : 0;
+  return where.result == MediaBackend::kResultOk || where.result == MediaBackend::kResultOutputLost
+             ? where.value
+             : 0;
 }
 
 void MediaDevice::setPosition(qint32 position) {

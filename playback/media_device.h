@@ -23,7 +23,10 @@ class VideoSurface;
 // - `play` at the end of the media rewinds first, unless a start position is pending;
 // - a file the backend gave up (kResultFileLost: it stopped answering) is no longer open, and
 //   the next operation that needs an open file throws the backend's text for that once, in
-//   place of kNoDeviceOpenText, so the user hears why it stopped.
+//   place of kNoDeviceOpenText, so the user hears why it stopped;
+// - a file whose sound output went away (kResultOutputLost) stays open, halted where its sound
+//   stopped; the device says so once (`outputInterrupted`, `reportInterruption`), and a `play`
+//   that still finds no output throws that text again.
 // UI thread only.
 class MediaDevice {
  public:
@@ -76,6 +79,11 @@ class MediaDevice {
   // The open file's tags; none while no file is open.
   MediaTags tags() const;
 
+  // The sound output went away while the media played, and that has not been reported yet.
+  bool outputInterrupted() const { return interruptionText_.has_value(); }
+  // Throws MediaDeviceError with the text of the interruption, once; nothing when there is none.
+  void reportInterruption();
+
   // Listeners besides the window (the desktop's media controls), told after the device moved the
   // media to another place (a seek, a play from a start position, the rewind at the end), and
   // after a file was opened or closed. Empty by default.
@@ -84,9 +92,11 @@ class MediaDevice {
 
  private:
   void checkOpen();
+  QString textOf(int result) const;
   static void tell(const std::function<void()>& listener);
   void applyDisplay();
-  // Keeps a backend result as lastError(); a lost file closes the device.
+  // Keeps a backend result as lastError(); a lost file closes the device, a lost output is
+  // remembered to be said.
   void keep(int result);
 
   std::unique_ptr<MediaBackend> backend_;
@@ -99,4 +109,6 @@ class MediaDevice {
   std::optional<qint32> pendingFrom_;
   // Why the backend gave up the file, until it was said once.
   std::optional<QString> lostText_;
+  // Why the media halted by itself, until it was said once.
+  std::optional<QString> interruptionText_;
 };

@@ -191,6 +191,7 @@ int MpvBackend::open(const QString& fileName) {
   }
   file_.loaded = true;
   file_.gone = false;
+  file_.name = fileName;
   file_.clock.haltAt(0);
   refreshClock();
   // libmpv's duration of a raw stream is the container's guess from the bit rate; the scan

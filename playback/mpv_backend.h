@@ -165,6 +165,11 @@ class MpvBackend : public MediaBackend, public OutputLevel {
     bool loaded = false;  // open, as far as the device is concerned
     // libmpv ended the open file by itself.
     bool gone = false;
+    // ... because its sound output went away; the file stands halted, to be loaded again
+    // (`name`) when it plays on. `lossTold`: a query has said so.
+    bool outputLost = false;
+    bool lossTold = false;
+    QString name;  // as open() was given it
     // The one file libmpv may load (the private stream's name).
     QByteArray expectedPath;
     // The reads of the user's file (empty for a MIDI song, which is rendered, not read).
@@ -238,6 +243,9 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
   int setPaused(bool paused);
+  // Loads the file again after its output went away and plays it from where it halted; while no
+  // output starts, it stays halted there (kResultOutputLost).
+  int playAfterOutputLoss(std::optional<qint32> from);
   int seekTo(qint32 ms);
   // Issues an exact seek and waits up to `waitMs` for libmpv to carry it out; a seek already in
   // flight is not waited for again (libmpv replaces its target).

@@ -127,6 +127,12 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       if (end->reason == MPV_END_FILE_REASON_ERROR) {
         endFileResult_ =
             end->error < 0 ? resultOfMpvError(end->error) : resultOfMpvError(MPV_ERROR_LOADING_FAILED);
+        if (file_.loaded && end->error == MPV_ERROR_AO_INIT_FAILED) {
+          // The sound server went away, and libmpv found no output to go on with. That is not
+          // the end of the media: it halts where its sound stopped.
+          file_.outputLost = true;
+          file_.clock.haltAt(file_.clock.lastShown());
+        }
       } else if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
         endFileResult_ = kErrorReference;
       } else {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commands on an open file (play, pause, stop, seeks) and the queries of where it stands.
 #include <algorithm>
+#include <utility>
 
 #include "playback/mpv_backend.h"
 #include "playback/mpv_properties.h"
@@ -66,7 +67,7 @@ int MpvBackend::runSeek(qint32 ms, int waitMs) {
 }
 
 bool MpvBackend::reachedEnd() {
-  if (file_.gone) {
+  if (file_.gone && !file_.outputLost) {
     file_.clock.reachEnd();
   }
   if (file_.clock.atEnd() || !file_.eofReached) {
@@ -114,6 +115,9 @@ int MpvBackend::play(std::optional<qint32> from) {
   if (!file_.loaded) {
     return kResultNoDevice;
   }
+  if (file_.outputLost) {
+    return playAfterOutputLoss(from);
+  }
   if (from) {
     const int sought = seekTo(std::max(*from, 0));
     // A seek still on its way is no reason not to play: libmpv plays from its target.
@@ -143,6 +147,29 @@ int MpvBackend::play(std::optional<qint32> from) {
   return result;
 }
 
+int MpvBackend::playAfterOutputLoss(std::optional<qint32> from) {
+  const QString name = file_.name;
+  const qint32 at = from.value_or(file_.clock.haltedAt().value_or(0));
+  const std::optional<qint32> length = file_.clock.length();
+  const int reopened = open(name);
+  if (reopened == kResultOk) {
+    return play(at);
+  }
+  if (reopened != kMpvErrorBase - MPV_ERROR_AO_INIT_FAILED) {
+    return reopened;
+  }
+  // Still no output: the file stays as it was, halted, until the next play.
+  file_.loaded = true;
+  file_.gone = true;
+  file_.outputLost = true;
+  file_.name = name;
+  if (length) {
+    file_.clock.setLength(*length);
+  }
+  file_.clock.haltAt(at);
+  return kResultOutputLost;
+}
+
 int MpvBackend::pause() {
   return halt();
 }
@@ -152,11 +179,16 @@ int MpvBackend::stop() {
 }
 
 int MpvBackend::seek(qint32 ms) {
+  if (file_.loaded && file_.outputLost) {
+    // Nothing is loaded to seek in: the file plays on from the target when it is loaded again.
+    file_.clock.haltAt(std::clamp(ms, 0, file_.clock.length().value_or(ms)));
+    return kResultOk;
+  }
   return file_.loaded ? seekTo(std::max(ms, 0)) : kResultNoDevice;
 }
 
 int MpvBackend::seekToStart() {
-  return file_.loaded ? seekTo(0) : kResultNoDevice;
+  return seek(0);
 }
 
 MediaQuery MpvBackend::length() {
@@ -194,6 +226,9 @@ MediaQuery MpvBackend::position() {
   // mpv_wait_event(…, 0) still enters a timed wait on a condition variable, a futex sleep of
   // about 50 µs (the timer slack) on every call.
   if (const std::optional<qint32> halted = file_.clock.haltedAt()) {
+    if (file_.outputLost && !std::exchange(file_.lossTold, true)) {
+      return {kResultOutputLost, *halted};
+    }
     return {kResultOk, *halted};
   }
   // At the end the position is the length exactly: the last frame's time may fall short of it.

@@ -150,9 +150,9 @@ TEST_F(MediaDeviceTest, QueriesReturnTheBackendsValuesAndKeepTheResult) {
   EXPECT_EQ(device->position(), 1500);
   EXPECT_EQ(device->length(), 3000);
   EXPECT_EQ(device->lastError(), 0);
-  backend->results["position"] = 5;
+  backend->results["position"] = 263;
   EXPECT_EQ(device->position(), 0);  // no answer reads as 0
-  EXPECT_EQ(device->lastError(), 5);
+  EXPECT_EQ(device->lastError(), 263);
 }
 
 TEST_F(MediaDeviceTest, HmsIsRefusedAndOnlyKept) {

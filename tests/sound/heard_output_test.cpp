@@ -244,29 +244,52 @@ TEST_F(HeardOutput, SeeksPlayFromTheirTarget) {
 
 // The sound server goes away while a file plays: the window stays usable, and the next open
 // either plays or says once, in German, why not.
-TEST_F(HeardOutput, ASoundServerThatGoesAwayLeavesTheWindowUsable) {
+// The sound server ends while a file plays: the window halts as paused where the sound stopped
+// (not as at the end of the media, which would report a failure as success), says why once,
+// and when a server is back, the resume plays on from the kept place.
+TEST_F(HeardOutput, ASoundServerThatGoesAwayHaltsThePlayerUntilItIsBack) {
   const QString file = writeSecondsFile(dir.path());
   open(file);
-  ASSERT_TRUE(runUntil([&] { return w().Player.position() > 300; }));
+  ASSERT_TRUE(runUntil([&] {
+    const qint32 p = w().Player.position();
+    return p > 1300 && p % 1000 > 300 && p % 1000 < 600;
+  }));
+  const qint32 killedAt = w().Player.position();
   recorder->stop();
   server->kill();
-  // libmpv ends the file when its output fails; the window halts as at the end of the media.
-  EXPECT_TRUE(runUntil([&] { return !w().Play->isHidden(); }, 5000))
+  ASSERT_TRUE(runUntil([&] { return !w().Pause_on->isHidden(); }, 5000))
       << "the window went on looking as if it played";
-  EXPECT_FALSE(w().Timer->isActive());
-  player->openViaDialog(file);
-  runFor(1000);
-  const qint32 before = w().Player.position();
   runFor(500);
-  const bool plays = w().Player.position() > before;
-  std::printf(
-      "after the server went away: %s\n",
-      plays ? "the next file plays" : qPrintable(player->errors->messages.join(QLatin1String(" | "))));
-  if (!plays) {
-    ASSERT_EQ(player->errors->messages.size(), 1) << player->errorLines();
-    EXPECT_EQ(player->errors->messages.first(),
-              QString::fromUtf8("Die Audioausgabe konnte nicht gestartet werden."));
-  }
+  const qint32 keptAt = w().Player.position();
+  std::printf("server killed at %d ms; the window halted at %d ms\n", killedAt, keptAt);
+  EXPECT_TRUE(w().Pause->isHidden());
+  EXPECT_FALSE(w().Timer->isActive());
+  EXPECT_NEAR(keptAt, killedAt, 400);
+  EXPECT_EQ(player->errors->messages,
+            QStringList{
+                QString::fromUtf8("Die Audioausgabe wurde unterbrochen; die Wiedergabe wurde angehalten.")});
+
+  // Resumed while no server answers: the same text, and the window stays halted there.
+  player->errors->messages.clear();
+  player->run([&] { w().Pause_onClick(); });
+  EXPECT_EQ(player->errors->messages.size(), 1) << player->errorLines();
+  EXPECT_FALSE(w().Pause_on->isHidden());
+  EXPECT_EQ(w().Player.position(), keptAt);
+
+  // A server again: the resume is heard from the kept place.
+  player->errors->messages.clear();
+  server = std::make_unique<PulseServer>();
+  ASSERT_TRUE(server->running()) << server->startError().toStdString();
+  server->useInThisProcess();
+  recorder = std::make_unique<SinkRecorder>(*server);
+  ASSERT_TRUE(recorder->start());
+  const double resumed = monotonicSeconds();
+  player->run([&] { w().Pause_onClick(); });
+  runFor(400);
+  EXPECT_TRUE(player->errors->messages.isEmpty()) << player->errorLines();
+  EXPECT_FALSE(w().Pause->isHidden());
+  EXPECT_GT(w().Player.position(), keptAt);
+  EXPECT_EQ(firstFrequencyAfter(resumed, {300, 500, 700, 900, 1100, 1300}), kSecondTones[keptAt / 1000]);
 }
 
 namespace {

@@ -31,6 +31,13 @@ void TMainFenster::TimerTimer() {
     }
     return;
   }
+  if (Player.outputInterrupted()) {
+    // The sound output went away: the media halts as paused where its sound stopped, so it
+    // plays on from there once an output is back; the device says why, once.
+    PauseClick();
+    Player.reportInterruption();
+    return;
+  }
   if (Player.position() == Player.length()) {
     ShowStoppedDisplays();
     Player.stop();
