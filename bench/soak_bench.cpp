@@ -2,6 +2,8 @@
 // A soak: 500 opens through the real backend, cycling over a WAV, an MP3, an MPEG program stream
 // and a video, each played for a moment, with the process's resident memory and thread count
 // after 50 and after 500 opens. Growth between the two is what a long session would leak.
+// Then files padded with zeros after their content: the peak resident memory while one is
+// opened and played, beside the same content without the zeros, measured in the same run.
 //   soak_bench
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +17,9 @@
 
 #include "playback/media_device.h"
 #include "playback/mpv_backend.h"
+#include "tests/support/bad_media.h"
 #include "tests/support/media_files.h"
+#include "tests/support/pattern_media.h"
 
 namespace {
 
@@ -62,6 +66,53 @@ void BM_Soak(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Opens and plays `path` to its end on a fresh device; the peak resident memory meanwhile, MiB.
+double peakWhilePlayingMiB(const QString& path) {
+  MediaDevice device(std::make_unique<MpvBackend>());
+  resetPeakResidentBytes();
+  device.setFileName(path);
+  device.open();
+  device.play();
+  for (int tick = 0; tick < 1000 && device.position() != device.length(); ++tick) {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  return double(peakResidentBytes()) / (1024 * 1024);
+}
+
+// Arg 0: a WAV + 64 MiB of zeros; 1: a raw MPEG video + a sparse GiB; 2: an MPEG program stream
+// + a sparse 256 MiB. The goal: the padded file peaks within 300 MiB (and near the plain one).
+void BM_ZeroPaddedPeak(benchmark::State& state) {
+  QTemporaryDir dir;
+  const auto write = [&](const QString& name) {
+    switch (state.range(0)) {
+      case 0:
+        return writeToneWav(dir.path(), name + ".wav", 2.0);
+      case 1:
+        return writePatternMedia(dir.path(), name, patternMediaFor("m1v"), 2);
+      default:
+        return writePatternMedia(dir.path(), name, patternMediaFor("mpg"), 2);
+    }
+  };
+  const qint64 zeros[] = {64LL << 20, 1LL << 30, 256LL << 20};
+  const QString plain = write(QStringLiteral("plain"));
+  const QString padded = write(QStringLiteral("padded"));
+  if (plain.isEmpty() || padded.isEmpty() ||
+      !appendZeros(padded, zeros[state.range(0)], state.range(0) != 0)) {
+    state.SkipWithError("the media could not be written");
+    return;
+  }
+  for (auto _ : state) {
+    const double plainPeak = peakWhilePlayingMiB(plain);
+    const double paddedPeak = peakWhilePlayingMiB(padded);
+    state.counters["plain_peak_MiB"] = plainPeak;
+    state.counters["padded_peak_MiB"] = paddedPeak;
+    state.counters["padded_to_plain"] = paddedPeak / plainPeak;
+    state.counters["goal_met"] = paddedPeak < 300 ? 1 : 0;
+  }
+}
+BENCHMARK(BM_ZeroPaddedPeak)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

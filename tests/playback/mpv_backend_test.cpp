@@ -535,6 +535,8 @@ TEST_F(MpvBackendTest, BadInputEitherPlaysOrFailsWithAGermanText) {
       {"WMV whose sound has an impossible rate",
        [&] { return writeAsfWithDamagedSound(dir.path(), "rate.wmv", AsfDamage::kHugeSampleRate, true); },
        Outcome::kFails, MpvBackend::kErrorSoundDamaged},
+      {"MOV whose samples are in another file",
+       [&] { return writeMovWithExternalData(dir.path(), "reference.mov"); }, Outcome::kEither},
       {"SDP",
        [&] {
          return writeTextFile(dir.path(), "r.sdp",

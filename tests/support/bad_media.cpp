@@ -2,11 +2,14 @@
 #include "tests/support/bad_media.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <zlib.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -85,8 +88,22 @@ QString writeMp3WithSparseTail(const QString& dir, const QString& name, double s
     return {};
   }
   QFile file(path);
-  if (!file.resize(file.size() + zeroBytes)) {
+  if (!file.open(QIODevice::ReadWrite)) {
     return {};
+  }
+  // 4 KiB from the middle of the tone: a few whole frames (a reader finds their start itself).
+  constexpr qint64 kFramesBytes = 4096;
+  constexpr qint64 kEvery = 8 * 1024 * 1024;
+  const qint64 toneBytes = file.size();
+  file.seek(toneBytes / 2);
+  const QByteArray frames = file.read(kFramesBytes);
+  if (!file.resize(toneBytes + zeroBytes)) {
+    return {};
+  }
+  for (qint64 at = toneBytes + kEvery; at + frames.size() < toneBytes + zeroBytes; at += kEvery) {
+    if (!file.seek(at) || file.write(frames) != frames.size()) {
+      return {};
+    }
   }
   return path;
 }
@@ -156,6 +173,105 @@ QString writeAsfWithDamagedSound(const QString& dir, const QString& name, AsfDam
   }
   file.seek(0);
   return file.write(content) == content.size() ? path : QString();
+}
+
+namespace {
+
+// A QuickTime atom: its type, and either its payload or its children.
+struct Atom {
+  QByteArray type;
+  QByteArray payload;
+  std::vector<Atom> children;
+  bool container = false;
+};
+
+std::vector<Atom> parseAtoms(const QByteArray& bytes) {
+  static const QList<QByteArray> kContainers = {"moov", "trak", "mdia", "minf", "dinf", "stbl"};
+  std::vector<Atom> atoms;
+  for (qsizetype at = 0; at + 8 <= bytes.size();) {
+    const qsizetype size = qFromBigEndian<quint32>(bytes.constData() + at);
+    if (size < 8 || at + size > bytes.size()) {
+      break;
+    }
+    Atom atom;
+    atom.type = bytes.mid(at + 4, 4);
+    atom.container = kContainers.contains(atom.type);
+    if (atom.container) {
+      atom.children = parseAtoms(bytes.mid(at + 8, size - 8));
+    } else {
+      atom.payload = bytes.mid(at + 8, size - 8);
+    }
+    atoms.push_back(std::move(atom));
+    at += size;
+  }
+  return atoms;
+}
+
+QByteArray serializeAtoms(const std::vector<Atom>& atoms) {
+  QByteArray out;
+  for (const Atom& atom : atoms) {
+    const QByteArray body = atom.container ? serializeAtoms(atom.children) : atom.payload;
+    appendBe32(out, quint32(body.size() + 8));
+    out += atom.type + body;
+  }
+  return out;
+}
+
+void appendBe16(QByteArray& out, quint16 value) {
+  const quint16 be = qToBigEndian(value);
+  out.append(reinterpret_cast<const char*>(&be), sizeof be);
+}
+
+// An alias record that names `path` (the form QuickTime's data references use).
+QByteArray aliasTo(const QByteArray& path) {
+  QByteArray record(10, '\0');
+  record += char(6) + QByteArray("Volume").leftJustified(27, '\0');
+  record += QByteArray(12, '\0');
+  const QByteArray fileName = path.mid(path.lastIndexOf('/') + 1);
+  record += char(fileName.size()) + fileName.leftJustified(63, '\0');
+  record += QByteArray(16, '\0');
+  appendBe16(record, 0xFFFF);  // levels from and to: unknown
+  appendBe16(record, 0xFFFF);
+  record += QByteArray(16, '\0');
+  appendBe16(record, 2);  // an absolute path
+  appendBe16(record, quint16(path.size()));
+  record += path;
+  if (path.size() % 2 != 0) {
+    record += '\0';
+  }
+  appendBe16(record, 0xFFFF);  // the end of the records
+  appendBe16(record, 0);
+  QByteArray entry;
+  appendBe32(entry, quint32(record.size() + 12));
+  entry += "alis" + QByteArray(4, '\0') + record;
+  return entry;
+}
+
+void pointDataReferencesAt(std::vector<Atom>& atoms, const QByteArray& path) {
+  for (Atom& atom : atoms) {
+    if (atom.type == "dref") {
+      QByteArray payload = atom.payload.left(4);  // version and flags
+      appendBe32(payload, 1);
+      atom.payload = payload + aliasTo(path);
+    }
+    pointDataReferencesAt(atom.children, path);
+  }
+}
+
+}  // namespace
+
+QString writeMovWithExternalData(const QString& dir, const QString& name) {
+  const QString path = writeWithFfmpeg(
+      dir, name, {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", "-f", "mov"});
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadWrite)) {
+    return {};
+  }
+  std::vector<Atom> atoms = parseAtoms(file.readAll());
+  std::erase_if(atoms, [](const Atom& atom) { return atom.type == "mdat"; });
+  pointDataReferencesAt(atoms, QFileInfo(dir).absoluteFilePath().toUtf8() + "/elsewhere/" + name.toUtf8());
+  const QByteArray content = serializeAtoms(atoms);
+  return file.resize(0) && file.write(content) == content.size() ? path : QString();
 }
 
 namespace {

@@ -16,7 +16,9 @@ QString writeMatroskaWithoutDuration(const QString& dir, const QString& name, do
 QString writePictureBomb(const QString& dir, const QString& name, int width, int height);
 
 // An MP3 tone of `seconds` followed by `zeroBytes` bytes of zeros that take no disk space (a
-// sparse file): the engine scans the zeros for frames when it seeks into them.
+// sparse file), with a few frames of the tone every 8 MiB among them: no reader can tell the
+// zeros from a long stream with gaps, so the length stays the engine's estimate from the size,
+// and the engine scans the zeros for frames when it seeks into them.
 QString writeMp3WithSparseTail(const QString& dir, const QString& name, double seconds, qint64 zeroBytes);
 
 // Extends the file at `path` by `zeroBytes` zero bytes: written out, or as a hole that takes no
@@ -27,6 +29,11 @@ bool appendZeros(const QString& path, qint64 zeroBytes, bool sparse);
 // Empty when ffmpeg is missing.
 enum class AsfDamage { kNoChannels, kUnknownCodec, kHugeSampleRate };
 QString writeAsfWithDamagedSound(const QString& dir, const QString& name, AsfDamage damage, bool withVideo);
+
+// A QuickTime file of 2 s of sound whose samples are in another file: its data reference is an
+// alias to a file that does not exist, and it carries no sample data itself. Empty when ffmpeg
+// is missing.
+QString writeMovWithExternalData(const QString& dir, const QString& name);
 
 // The process's peak resident memory since the last resetPeakResidentBytes(), in bytes (0 when
 // the kernel does not tell).
