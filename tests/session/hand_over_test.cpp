@@ -7,6 +7,7 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QThread>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -168,10 +169,11 @@ TEST_F(HandOver, AnEndingPlayerRefusesTheRequestAndHasGivenUpItsNames) {
     const QDBusMessage quitCall =
         QDBusMessage::createMethodCall(QString::fromLatin1(kMprisService), QString::fromLatin1(kMprisPath),
                                        QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
-    // Sent back to back on one connection: the player receives them in this order before its
-    // event loop runs either's work.
+    // Sent back to back on one connection, and both delivered (D-Bus reads on a thread of its
+    // own) before the player's event loop runs either's work: they arrive in the same instant.
     QDBusPendingCall first = client->asyncCall(row.quitFirst ? quitCall : request);
     QDBusPendingCall second = client->asyncCall(row.quitFirst ? request : quitCall);
+    QThread::msleep(500);
     const QDBusPendingCall& asked = row.quitFirst ? second : first;
     QElapsedTimer clock;
     clock.start();
