@@ -405,8 +405,9 @@ TEST(HotLinkLabel, OnlyAPressAndReleaseOnTheLabelOpensTheAddressOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowFixture f;
-    const QString homepage = f.w().Quorvi->url();
-    ASSERT_FALSE(homepage.isEmpty());
+    // The address the build gives it depends on where the program lies; any address will do.
+    const QString homepage = QStringLiteral("https://example.net/quorvi");
+    f.w().Quorvi->setUrl(homepage);
     c.gesture(f);
     EXPECT_EQ(f.urls->opened, QStringList(c.opens, homepage));
     EXPECT_FALSE(f.w().FDragging && c.opens > 0);
@@ -415,6 +416,7 @@ TEST(HotLinkLabel, OnlyAPressAndReleaseOnTheLabelOpensTheAddressOnce) {
 
 TEST(HotLinkLabel, AFailedOpenShowsNothing) {
   WindowFixture f;
+  f.w().Quorvi->setUrl(QStringLiteral("https://example.net/quorvi"));
   f.urls->result = false;
   f.click(kOnQuorvi);
   EXPECT_EQ(f.urls->opened.size(), 1);

@@ -146,7 +146,7 @@ bool XScreenReader::paintDesktop(QRgb colour) const {
 }
 
 QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments,
-                             const QProcessEnvironment& environment)
+                             const QProcessEnvironment& environment, const QString& program)
     : screen(x.display()), display_(x.display()) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), display_);
@@ -160,7 +160,7 @@ QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments,
   }
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(QStringLiteral(QUORVI_BINARY_PATH), arguments);
+  process.start(program, arguments);
 }
 
 QuorviSession::~QuorviSession() {

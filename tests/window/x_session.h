@@ -46,8 +46,10 @@ class XScreenReader {
 class QuorviSession {
  public:
   // `environment` adds to (or overrides) the program's environment, e.g. QT_SCALE_FACTOR.
+  // `program` is the built one unless given (a copy of it elsewhere).
   explicit QuorviSession(const XvfbServer& x, const QStringList& arguments,
-                         const QProcessEnvironment& environment = {});
+                         const QProcessEnvironment& environment = {},
+                         const QString& program = QStringLiteral(QUORVI_BINARY_PATH));
   ~QuorviSession();
 
   QProcess process;

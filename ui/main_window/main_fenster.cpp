@@ -234,7 +234,7 @@ void TMainFenster::createControls(const Skin& skin) {
   Quorvi->setHotTrackFont(skinFont(QStringLiteral("Ultra 911"), 19, true), kLime);
   Quorvi->setUrl(hotLinkAddress(
       QStringLiteral(QUORVI_HOMEPAGE),
-      readmeCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(QUORVI_SOURCE_README))));
+      readmeCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(QUORVI_README_FROM_PROGRAM))));
   Quorvi->setUrlOpener(urlOpener_.get());
   Quorvi->setCaption(QStringLiteral("Quorvi"));
 
