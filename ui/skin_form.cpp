@@ -256,6 +256,15 @@ void SkinForm::childEvent(QChildEvent* event) {
 
 bool SkinForm::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::Enter:
+      // The pointer came onto a control with a window of its own. However fast it moved, and
+      // whether or not any move landed on the window's own surface on the way, what it hovered
+      // before gets its leave now: the window sees no moves while the pointer is over that child.
+      if (qobject_cast<SkinControl*>(watched) == nullptr) {
+        pointer_ = static_cast<QEnterEvent*>(event)->globalPosition().toPoint();
+        refreshHover();
+      }
+      break;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Move:

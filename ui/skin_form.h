@@ -20,7 +20,9 @@
 //     under the pointer when its showHint is on and its hint is not empty. The control under
 //     the pointer is found again after every batch of input and whenever what lies under the
 //     pointer changes without it moving: the window appears or the pointer re-enters where it
-//     left, or a control is shown, hidden, moved or changes its picture.
+//     left, or a control is shown, hidden, moved or changes its picture. A control with a window
+//     of its own counts: the pointer entering one ends the hover of the control before, also
+//     when it came there in one move from that control.
 // Controls with a window of their own (sliders, panels, edit boxes) get Qt's input directly;
 // Qt hands a disabled one's presses on to this window.
 class SkinForm : public QWidget {
