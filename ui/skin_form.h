@@ -56,10 +56,11 @@ class SkinForm : public QWidget {
 
   SkinControl* hoverControl() const { return hover_; }
 
-  // The window's picture at `device` resolution reduced to `logical` pixels for the shape: a
-  // logical pixel is pure red when any device pixel it touches is, otherwise black. A picture
-  // already at the logical size comes back unchanged.
-  static QImage logicalKeyPixels(const QImage& device, QSize logical);
+  // The window's picture at `device` resolution (`ratio` device pixels per logical pixel)
+  // reduced to `logical` pixels for the shape: a logical pixel is pure red when every device
+  // pixel whose centre lies in it is, otherwise black. A picture already at the logical size
+  // comes back unchanged.
+  static QImage logicalKeyPixels(const QImage& device, QSize logical, qreal ratio);
 
  protected:
   // The window's own mouse events, for presses that no control takes.
