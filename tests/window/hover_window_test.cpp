@@ -77,10 +77,11 @@ TEST(HoverOntoChildWindows, TheControlBeforeGetsItsLeaveHoweverFastThePointerMov
     ASSERT_TRUE(moves({c.over}));
     const QImage hovered =
         pollScreen(kReactTimeoutMs, window, [&](const QImage& w) { return w.copy(c.control) != rest; });
-    ASSERT_NE(hovered.copy(c.control), rest) << "no hover on the control";
+    ASSERT_TRUE(hovered.copy(c.control) != rest) << "no hover on the control";
     ASSERT_TRUE(moves(c.moves));
     const QImage after =
         pollScreen(kReactTimeoutMs, window, [&](const QImage& w) { return w.copy(c.control) == rest; });
-    EXPECT_EQ(after.copy(c.control), rest) << "the hover stayed while the pointer rests on the child window";
+    EXPECT_TRUE(after.copy(c.control) == rest)
+        << "the hover stayed while the pointer rests on the child window";
   }
 }
