@@ -133,9 +133,11 @@ void TInvent::showModal() {
   modalLoop_ = &loop;
   closeRequested_ = false;
   // The fade starts once the window's first frame is on screen: after the exposure that draws
-  // it has been handled.
+  // it has been handled. A window that is never exposed (kept covered, or never mapped by the
+  // desktop) must not hold the start-up: then the fade starts after a while all the same.
   winId();
   windowHandle()->installEventFilter(this);
+  QTimer::singleShot(kFirstFrameWaitMs, this, &TInvent::startFade);
   // Showing can deliver events posted to the window already, a close request among them.
   show();
   if (!closeRequested_) {

@@ -37,6 +37,8 @@ class TInvent : public QWidget {
   static constexpr QSize kClientSize{492, 213};
   static constexpr int kTimerInterval = 10;  // ms per fade step
   static constexpr quint8 kStartBrightness = 100;
+  // How long the fade waits for the first frame to reach the screen at most.
+  static constexpr int kFirstFrameWaitMs = 1000;
 
   explicit TInvent(const Skin& skin, QWidget* parent = nullptr);
 

@@ -325,3 +325,25 @@ TEST(InventModal, EachFrameStaysForAWholeTickEvenWhenDrawingIsSlow) {
     EXPECT_GE(slow.frames[i].endNs - slow.frames[i - 1].endNs, 17'000'000) << "frame " << i;
   }
 }
+
+// A splash that never reaches the screen (here: never shown on it, so never exposed) does not
+// hold the start-up: the fade starts after a while all the same and hands over.
+TEST(InventModal, ASplashNeverExposedStillFadesAndHandsOver) {
+  const Skin skin = testSkin();
+  TInvent invent(skin);
+  invent.setAttribute(Qt::WA_DontShowOnScreen);
+  invent.Tamblo->setBrightness(3);
+  int handOvers = 0;
+  invent.onHandOver = [&] {
+    ++handOvers;
+    invent.stopAndClose();
+  };
+  // Ends a modal phase that would otherwise never end, so the test fails instead of hanging.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &invent, [&] { invent.close(); });
+  guard.start(10 * TInvent::kFirstFrameWaitMs);
+  invent.showModal();
+  EXPECT_EQ(handOvers, 1);
+  EXPECT_TRUE(guard.isActive()) << "the modal phase ended only through the test's guard";
+}
