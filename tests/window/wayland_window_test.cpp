@@ -305,6 +305,13 @@ TEST(NativeWayland, TheMainWindowComesOnlyAfterTheSplash) {
   }
   ASSERT_TRUE(mainUp) << "the main window never came";
   EXPECT_GE(splashShots, 1) << "no screenshot caught the splash";
+  // The trace up to the main window's appearance may still be on its way.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1000) {
+    program.waitForReadyRead(100);
+    trace += QString::fromLocal8Bit(program.readAllStandardError());
+  }
   const QStringList lines = trace.split(QLatin1Char('\n'));
   const ToplevelLife splash = toplevelLife(lines, QStringLiteral("Invent"));
   const ToplevelLife main = toplevelLife(lines, QStringLiteral("Quorvi"));
