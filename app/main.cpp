@@ -88,12 +88,12 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(mainFenster.windowIcon());
   }
   app.runHandler([&] { mainFenster.FormCreate(); });
-  // The splash's fade timer runs from here; its ticks are handled inside FormShow's modal phase.
+  // The splash's fade starts once its first frame is on screen, inside FormShow's modal phase.
   TInvent invent(skin);
   mainFenster.Invent = &invent;
   invent.onHandOver = [&] { mainFenster.HandOver(); };
-  // The visible order: the task bar entry, the splash with its fade, the tray icon, the splash
-  // gone, the main window.
+  // The visible order: the task bar entry (only where the desktop keeps a minimized window off
+  // the screen), the splash with its fade, the tray icon, the splash gone, the main window.
   mainFenster.ShowTaskbarEntry();
   app.runHandler([&] { mainFenster.FormShow(); });
   mainFenster.PutOnScreen();

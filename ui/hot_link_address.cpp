@@ -18,8 +18,10 @@ QString hotLinkAddress(const QString& homepage, const QStringList& readmeCandida
   return {};
 }
 
-QStringList readmeCandidates(const QString& applicationDir, const QString& sourceReadme) {
-  const QString installed =
-      QDir::cleanPath(applicationDir + QStringLiteral("/../share/doc/quorvi/README.md"));
-  return {installed, sourceReadme};
+QStringList readmeCandidates(const QString& applicationDir, const QString& sourceReadmeFromProgram) {
+  QStringList candidates{QDir::cleanPath(applicationDir + QStringLiteral("/../share/doc/quorvi/README.md"))};
+  if (!sourceReadmeFromProgram.isEmpty() && QDir::isRelativePath(sourceReadmeFromProgram)) {
+    candidates << QDir::cleanPath(applicationDir + QLatin1Char('/') + sourceReadmeFromProgram);
+  }
+  return candidates;
 }

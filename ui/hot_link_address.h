@@ -12,5 +12,7 @@ QString hotLinkAddress(const QString& homepage, const QStringList& readmeCandida
 
 // Where the README may lie, in the order to look: installed beside the program
 // (<prefix>/share/doc/quorvi/README.md for a program in <prefix>/bin), then the source tree's,
-// for a program run from its build folder.
-QStringList readmeCandidates(const QString& applicationDir, const QString& sourceReadme);
+// for a program run from its build folder: `sourceReadmeFromProgram`, a path relative to the
+// program's folder (an absolute one, or none, adds nothing). Both follow the program wherever
+// its folder is moved; neither names a folder of the machine it was built on.
+QStringList readmeCandidates(const QString& applicationDir, const QString& sourceReadmeFromProgram);

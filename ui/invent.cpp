@@ -6,7 +6,9 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
+#include "ui/display_sync.h"
 #include "ui/fonts.h"
 #include "ui/skin.h"
 #include "ui/splash_placement.h"
@@ -76,9 +78,9 @@ TInvent::TInvent(const Skin& skin, QWidget* parent)
   Timer->setObjectName(QStringLiteral("Timer"));
   Timer->setTimerType(Qt::PreciseTimer);
   Timer->setInterval(kTimerInterval);
-  connect(Timer, &QTimer::timeout, this, &TInvent::TimerTimer);
-  // Runs from creation; its ticks are handled once events are dispatched (in showModal()).
-  Timer->start();
+  // Started again by each step once its frame is on screen, never at a fixed rate.
+  Timer->setSingleShot(true);
+  connect(Timer, &QTimer::timeout, this, &TInvent::fadeStep);
 }
 
 QString TInvent::notice() {
@@ -97,7 +99,27 @@ void TInvent::TimerTimer() {
   }
 }
 
+void TInvent::fadeStep() {
+  TimerTimer();
+  if (fadeStopped_) {
+    return;
+  }
+  Tamblo->repaint();
+  waitUntilDisplayed();
+  Timer->start();
+}
+
+void TInvent::startFade() {
+  if (fadeStarted_ || fadeStopped_) {
+    return;
+  }
+  fadeStarted_ = true;
+  waitUntilDisplayed();
+  Timer->start();
+}
+
 void TInvent::stopAndClose() {
+  fadeStopped_ = true;
   Timer->stop();
   close();
 }
@@ -110,6 +132,12 @@ void TInvent::showModal() {
   QEventLoop loop;
   modalLoop_ = &loop;
   closeRequested_ = false;
+  // The fade starts once the window's first frame is on screen: after the exposure that draws
+  // it has been handled. A window that is never exposed (kept covered, or never mapped by the
+  // desktop) must not hold the start-up: then the fade starts after a while all the same.
+  winId();
+  windowHandle()->installEventFilter(this);
+  QTimer::singleShot(kFirstFrameWaitMs, this, &TInvent::startFade);
   // Showing can deliver events posted to the window already, a close request among them.
   show();
   if (!closeRequested_) {
@@ -117,6 +145,23 @@ void TInvent::showModal() {
   }
   modalLoop_ = nullptr;
   hide();
+  // Closed before anything was shown: the fade still runs (unseen) to the hand-over.
+  startFade();
+}
+
+bool TInvent::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !fadeStarted_) {
+    // Queued: the window draws and flushes its frame when it handles this exposure, after us.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (windowHandle() != nullptr && windowHandle()->isExposed()) {
+            startFade();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TInvent::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -36,8 +37,7 @@ QImage keyedResample(const QImage& image, qreal ratio) {
   const qreal factor = ratio / image.devicePixelRatio();
   const QSize target(std::max(1, qRound(image.width() * factor)),
                      std::max(1, qRound(image.height() * factor)));
-  // The key becomes alpha 0; premultiplied smoothing then weighs only the other pixels' colours,
-  // and the alpha that comes out is the share of the pixel that was not key.
+  // The key becomes alpha 0; premultiplied smoothing then weighs only the other pixels' colours.
   QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < keyed.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
@@ -48,18 +48,31 @@ QImage keyedResample(const QImage& image, qreal ratio) {
   const QImage smooth = keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                             .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(QImage::Format_ARGB32);
+  // A target pixel is key exactly when the source pixel under its centre is, a centre on the
+  // border between two source pixels taken as the first's: the window's shape, given in logical
+  // pixels, becomes on screen the device pixels whose centres lie past a see-through logical
+  // pixel's left (top) edge and up to its right (bottom) one (SkinForm::logicalKeyPixels), and
+  // this keeps the key on the same pixels.
+  const auto sourceUnderCentre = [factor](int i, int limit) {
+    return std::clamp(static_cast<int>(std::ceil((i + 0.5) / factor - 1e-9)) - 1, 0, limit - 1);
+  };
   QImage out(target, QImage::Format_RGB32);
   for (int y = 0; y < target.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(smooth.constScanLine(y));
+    const auto* source =
+        reinterpret_cast<const QRgb*>(keyed.constScanLine(sourceUnderCentre(y, keyed.height())));
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < target.width(); ++x) {
-      const QRgb c = in[x];
-      if (qAlpha(c) < 128) {
+      const QRgb centre = source[sourceUnderCentre(x, keyed.width())];
+      if (qAlpha(centre) == 0) {
         line[x] = kKey;
-      } else {
-        const QRgb opaque = c | 0xff000000u;
-        line[x] = opaque == kKey ? qRgb(254, 0, 0) : opaque;
+        continue;
       }
+      // Mostly key around a drawn centre: the smoothed colour would be one of few pixels, take
+      // the centre's own.
+      const QRgb c = in[x];
+      const QRgb opaque = qAlpha(c) < 128 ? centre : (c | 0xff000000u);
+      line[x] = opaque == kKey ? qRgb(254, 0, 0) : opaque;
     }
   }
   out.setDevicePixelRatio(ratio);

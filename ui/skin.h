@@ -51,7 +51,8 @@ struct Skin {
 };
 
 // `image` smoothly resampled to `ratio` / (its own device pixel ratio) of its size, keeping the
-// colour key exact: a result pixel is pure red where the key covers at least half of it, and
+// colour key exact: a result pixel is pure red where the source pixel under its centre is (a
+// centre on a border counts for the pixel before it), and
 // otherwise takes its colour from the picture's other pixels alone, so no edge is tinted by the
 // red beside it. Any colour that would come out as pure red is nudged to (254, 0, 0). The result
 // carries `ratio` as its device pixel ratio.

@@ -256,6 +256,15 @@ void SkinForm::childEvent(QChildEvent* event) {
 
 bool SkinForm::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::Enter:
+      // The pointer came onto a control with a window of its own. However fast it moved, and
+      // whether or not any move landed on the window's own surface on the way, what it hovered
+      // before gets its leave now: the window sees no moves while the pointer is over that child.
+      if (qobject_cast<SkinControl*>(watched) == nullptr) {
+        pointer_ = static_cast<QEnterEvent*>(event)->globalPosition().toPoint();
+        refreshHover();
+      }
+      break;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Move:
@@ -297,6 +306,7 @@ void SkinForm::updateShape() {
   // Render what the window shows now, at the screen's resolution, and keep every pixel that is
   // not the key colour.
   QImage rendered = grab().toImage();
+  const qreal ratio = rendered.devicePixelRatio();
   rendered.setDevicePixelRatio(1.0);  // worked on pixel for pixel
   QImage image = rendered.convertToFormat(QImage::Format_RGB32);
   if (keyAsAlpha_) {
@@ -306,8 +316,8 @@ void SkinForm::updateShape() {
     QPainter painter(&image);
     painter.drawImage(0, 0, rendered);
   }
-  const QImage keyMask =
-      logicalKeyPixels(image, size()).createMaskFromColor(QColor::fromRgb(kKeyColor).rgb(), Qt::MaskInColor);
+  const QImage keyMask = logicalKeyPixels(image, size(), ratio)
+                             .createMaskFromColor(QColor::fromRgb(kKeyColor).rgb(), Qt::MaskInColor);
   shape_ = QRegion(QBitmap::fromImage(keyMask));
   // Moving pictures are never keyed: a red pixel in one frame must not leave a hole in the next.
   for (const QWidget* child : findChildren<QWidget*>()) {
@@ -318,33 +328,42 @@ void SkinForm::updateShape() {
   applyMask();
 }
 
-QImage SkinForm::logicalKeyPixels(const QImage& device, QSize logical) {
+QImage SkinForm::logicalKeyPixels(const QImage& device, QSize logical, qreal ratio) {
   if (device.size() == logical) {
     return device;
   }
-  // A logical pixel covers several device pixels; it counts as key when any device pixel it
-  // touches is key, so the shape never shows a red device pixel at its edges. At fractional
-  // ratios the windowing system rounds the mask's rectangles to device pixels, which can move an
-  // edge by one device pixel, so the neighbours on each side count as touched too.
+  // Qt turns the shape's logical pixels into device pixels by rounding each edge to the nearest
+  // device pixel, halves upwards: a logical pixel becomes the device pixels whose centres lie
+  // past its left edge and up to its right one. At 1.5, logical column 2k becomes device columns
+  // 3k and 3k + 1, column 2k + 1 device column 3k + 2. A logical pixel counts as key when every
+  // device pixel it becomes is key, so no drawn device pixel is cut and an outline one logical
+  // pixel wide stays whole. The pictures at fractional ratios keep the key on exactly those
+  // device pixels (keyedResample), so no red device pixel is left beside a see-through area.
   QImage out(logical, QImage::Format_RGB32);
   out.fill(Qt::black);
-  const double sx = static_cast<double>(device.width()) / logical.width();
-  const double sy = static_cast<double>(device.height()) / logical.height();
-  const auto span = [](int i, double scale, int limit) {
-    const int slack = scale == std::floor(scale) ? 0 : 1;
-    const int first = std::clamp(static_cast<int>(std::floor(i * scale)) - slack, 0, limit - 1);
-    const int last = std::clamp(static_cast<int>(std::ceil((i + 1) * scale)) - 1 + slack, first, limit - 1);
-    return std::pair(first, last);
+  // The device pixels [first, last] logical pixel i becomes; at least the one nearest its centre. (The
+  // picture may have a device pixel more than logical × ratio, the window's size in device pixels being
+  // rounded up.)
+  const auto span = [scale = ratio](int i, int limit) {
+    const auto firstCentredIn = [scale](int edge) {
+      return static_cast<int>(std::floor(edge * scale + 0.5 + 1e-9));
+    };
+    int first = firstCentredIn(i);
+    int last = firstCentredIn(i + 1) - 1;
+    if (last < first) {
+      first = last = static_cast<int>(std::floor((i + 0.5) * scale));
+    }
+    return std::pair(std::clamp(first, 0, limit - 1), std::clamp(last, 0, limit - 1));
   };
   for (int y = 0; y < logical.height(); ++y) {
-    const auto [y0, y1] = span(y, sy, device.height());
+    const auto [y0, y1] = span(y, device.height());
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < logical.width(); ++x) {
-      const auto [x0, x1] = span(x, sx, device.width());
-      bool key = false;
-      for (int dy = y0; dy <= y1 && !key; ++dy) {
+      const auto [x0, x1] = span(x, device.width());
+      bool key = true;
+      for (int dy = y0; dy <= y1 && key; ++dy) {
         const auto* in = reinterpret_cast<const QRgb*>(device.constScanLine(dy));
-        for (int dx = x0; dx <= x1 && !key; ++dx) {
+        for (int dx = x0; dx <= x1 && key; ++dx) {
           key = (in[dx] & RGB_MASK) == kKeyColor;
         }
       }

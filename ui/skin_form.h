@@ -20,7 +20,9 @@
 //     under the pointer when its showHint is on and its hint is not empty. The control under
 //     the pointer is found again after every batch of input and whenever what lies under the
 //     pointer changes without it moving: the window appears or the pointer re-enters where it
-//     left, or a control is shown, hidden, moved or changes its picture.
+//     left, or a control is shown, hidden, moved or changes its picture. A control with a window
+//     of its own counts: the pointer entering one ends the hover of the control before, also
+//     when it came there in one move from that control.
 // Controls with a window of their own (sliders, panels, edit boxes) get Qt's input directly;
 // Qt hands a disabled one's presses on to this window.
 class SkinForm : public QWidget {
@@ -54,10 +56,11 @@ class SkinForm : public QWidget {
 
   SkinControl* hoverControl() const { return hover_; }
 
-  // The window's picture at `device` resolution reduced to `logical` pixels for the shape: a
-  // logical pixel is pure red when any device pixel it touches is, otherwise black. A picture
-  // already at the logical size comes back unchanged.
-  static QImage logicalKeyPixels(const QImage& device, QSize logical);
+  // The window's picture at `device` resolution (`ratio` device pixels per logical pixel)
+  // reduced to `logical` pixels for the shape: a logical pixel is pure red when every device
+  // pixel whose centre lies in it is, otherwise black. A picture already at the logical size
+  // comes back unchanged.
+  static QImage logicalKeyPixels(const QImage& device, QSize logical, qreal ratio);
 
  protected:
   // The window's own mouse events, for presses that no control takes.

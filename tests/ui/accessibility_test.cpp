@@ -104,6 +104,7 @@ TEST(Accessibility, NamesRolesAndStatesOfTheControls) {
     EXPECT_EQ(a->state().invisible, c.invisible) << c.name;
   }
   // The hot link's value is its address; the labels say their captions.
+  w.Quorvi->setUrl(QStringLiteral("https://example.net/quorvi"));
   EXPECT_EQ(accessibleOf(w.Quorvi)->text(QAccessible::Value), w.Quorvi->url());
   EXPECT_EQ(accessibleOf(w.ByteProg)->text(QAccessible::Value), QStringLiteral("0"));
 }
@@ -222,6 +223,7 @@ TEST(Accessibility, PressActionsRunTheClickHandlers) {
   EXPECT_FALSE(shown(w.Slider2));
   EXPECT_FALSE(accessibleOf(w.SwitchVol)->state().checked);
   // The hot link opens its address; the close label closes the window.
+  w.Quorvi->setUrl(QStringLiteral("https://example.net/quorvi"));
   press(w.Quorvi);
   EXPECT_EQ(f.urls->opened, QStringList{w.Quorvi->url()});
   int quits = 0;

@@ -21,7 +21,8 @@ void writeFile(const QString& path) {
 }  // namespace
 
 // A program installed in <prefix>/bin opens <prefix>/share/doc/quorvi/README.md; one run from
-// its build folder opens the source tree's README; a configured homepage overrides both.
+// its build folder opens the source tree's README, found by a path relative to the program's
+// folder; a configured homepage overrides both. An absolute path is never taken.
 TEST(HotLinkAddress, TheHomepageElseTheInstalledReadmeElseTheSourceTreesOne) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
@@ -29,6 +30,7 @@ TEST(HotLinkAddress, TheHomepageElseTheInstalledReadmeElseTheSourceTreesOne) {
   const QString installed = prefix + QStringLiteral("/share/doc/quorvi/README.md");
   const QString source = root.filePath(QStringLiteral("src/README.md"));
   const QString bin = prefix + QStringLiteral("/bin");
+  const QString fromBin = QStringLiteral("../../src/README.md");
   const auto url = [](const QString& path) { return QUrl::fromLocalFile(path).toString(); };
 
   struct Case {
@@ -36,15 +38,18 @@ TEST(HotLinkAddress, TheHomepageElseTheInstalledReadmeElseTheSourceTreesOne) {
     QString homepage;
     bool installedExists;
     bool sourceExists;
+    QString sourceFromProgram;
     QString expected;
   };
   const Case cases[] = {
-      {"homepage set", QStringLiteral("https://example.net/q"), true, true,
+      {"homepage set", QStringLiteral("https://example.net/q"), true, true, fromBin,
        QStringLiteral("https://example.net/q")},
-      {"installed and source", QString(), true, true, url(installed)},
-      {"source only (run from the build)", QString(), false, true, url(source)},
-      {"installed only", QString(), true, false, url(installed)},
-      {"no README anywhere", QString(), false, false, QString()},
+      {"installed and source", QString(), true, true, fromBin, url(installed)},
+      {"source only (run from the build)", QString(), false, true, fromBin, url(source)},
+      {"source only, given as an absolute path", QString(), false, true, source, QString()},
+      {"source only, no path to it", QString(), false, true, QString(), QString()},
+      {"installed only", QString(), true, false, fromBin, url(installed)},
+      {"no README anywhere", QString(), false, false, fromBin, QString()},
   };
   for (const Case& c : cases) {
     QFile::remove(installed);
@@ -55,7 +60,7 @@ TEST(HotLinkAddress, TheHomepageElseTheInstalledReadmeElseTheSourceTreesOne) {
     if (c.sourceExists) {
       writeFile(source);
     }
-    EXPECT_EQ(hotLinkAddress(c.homepage, readmeCandidates(bin, source)).toStdString(),
+    EXPECT_EQ(hotLinkAddress(c.homepage, readmeCandidates(bin, c.sourceFromProgram)).toStdString(),
               c.expected.toStdString())
         << c.name;
   }

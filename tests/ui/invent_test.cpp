@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QColor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "ui/invent.h"
 #include "ui/skin.h"
 #include "ui/splash_placement.h"
+#include "widgets/brightness_core.h"
 #include "widgets/brightness_image.h"
 #include "widgets/skin_label.h"
 
@@ -116,7 +119,8 @@ TEST(Invent, IsABlackFramelessSplashWithTheEmblemAndTwoLabels) {
   EXPECT_TRUE(invent.Label2->caption().contains(QLatin1String(QUORVI_VERSION)));
   EXPECT_TRUE(invent.Label2->caption().contains(QLatin1String("Quorvi-Team")));
 
-  EXPECT_TRUE(invent.Timer->isActive());
+  // The fade waits for the first frame on screen.
+  EXPECT_FALSE(invent.Timer->isActive());
   EXPECT_EQ(invent.Timer->interval(), 10);
   EXPECT_EQ(invent.Timer->timerType(), Qt::PreciseTimer);
 
@@ -273,4 +277,73 @@ TEST(InventModal, TheBlackLastFrameIsOnScreenBeforeTheSplashIsHidden) {
   }();
   EXPECT_TRUE(lit.isEmpty()) << "the emblem still shows the frame before the last, lit at " << lit.x() << ","
                              << lit.y();
+}
+
+// The fade is paced by its frames: the emblem is painted as stored first, the first tick comes at
+// least 10 ms after that paint, and a frame that is slow to draw delays the next tick instead of
+// letting it follow at once (a fixed-rate timer would catch up, ticks bunched 1 or 2 ms apart).
+TEST(InventModal, EachFrameStaysForAWholeTickEvenWhenDrawingIsSlow) {
+  const Skin skin = testSkin();
+  TInvent invent(skin);
+  invent.Tamblo->setBrightness(kNeutralBrightness);
+  invent.onHandOver = [&] { invent.stopAndClose(); };
+
+  // Each paint of the emblem: its brightness and when it ended. Every paint takes 8 ms.
+  struct Frame {
+    int brightness;
+    qint64 endNs;
+  };
+  struct SlowPaint : QObject {
+    TInvent* splash = nullptr;
+    QElapsedTimer clock;
+    std::vector<Frame> frames;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        QThread::msleep(8);
+        frames.push_back(Frame{splash->Tamblo->brightness(), clock.nsecsElapsed()});
+        if (frames.size() == 6) {
+          splash->stopAndClose();
+        }
+      }
+      return false;
+    }
+  } slow;
+  slow.splash = &invent;
+  slow.clock.start();
+  invent.Tamblo->installEventFilter(&slow);
+  invent.showModal();
+
+  ASSERT_GE(slow.frames.size(), 3u);
+  EXPECT_EQ(slow.frames.front().brightness, kNeutralBrightness)
+      << "the first frame is not the emblem as stored";
+  for (std::size_t i = 1; i < slow.frames.size(); ++i) {
+    if (slow.frames[i].brightness == slow.frames[i - 1].brightness) {
+      continue;  // the same frame painted again
+    }
+    EXPECT_EQ(slow.frames[i].brightness, slow.frames[i - 1].brightness - 1) << "frame " << i;
+    // The next paint ends at least a tick plus its own drawing after the frame before was done.
+    EXPECT_GE(slow.frames[i].endNs - slow.frames[i - 1].endNs, 17'000'000) << "frame " << i;
+  }
+}
+
+// A splash that never reaches the screen (here: never shown on it, so never exposed) does not
+// hold the start-up: the fade starts after a while all the same and hands over.
+TEST(InventModal, ASplashNeverExposedStillFadesAndHandsOver) {
+  const Skin skin = testSkin();
+  TInvent invent(skin);
+  invent.setAttribute(Qt::WA_DontShowOnScreen);
+  invent.Tamblo->setBrightness(3);
+  int handOvers = 0;
+  invent.onHandOver = [&] {
+    ++handOvers;
+    invent.stopAndClose();
+  };
+  // Ends a modal phase that would otherwise never end, so the test fails instead of hanging.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &invent, [&] { invent.close(); });
+  guard.start(10 * TInvent::kFirstFrameWaitMs);
+  invent.showModal();
+  EXPECT_EQ(handOvers, 1);
+  EXPECT_TRUE(guard.isActive()) << "the modal phase ended only through the test's guard";
 }

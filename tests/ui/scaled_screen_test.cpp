@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tests/support/window_fixture.h"
 #include "ui/fonts.h"
@@ -122,38 +124,61 @@ TEST(ScaledScreen, TheShapeLeavesOutTheRedOfTheOrdinarySkinInLogicalPixels) {
   EXPECT_TRUE(shape.contains(QPoint(3, 90)));
   EXPECT_TRUE(shape.contains(QPoint(441, 90)));
   EXPECT_TRUE(QRect(2, 0, 441, 144).contains(shape.boundingRect()));
-  // At whole ratios the shape is exactly the 1x one; at fractional ones the windowing system's
-  // rounding of the mask to device pixels costs the logical pixels right beside the red.
-  const qreal ratio = screenRatio();
-  if (ratio == std::floor(ratio)) {
-    EXPECT_TRUE(shape.contains(QPoint(2, 90)));
-    EXPECT_TRUE(shape.contains(QPoint(442, 90)));
-    EXPECT_EQ(shape.boundingRect(), QRect(2, 0, 441, 144));
-  }
+  // At every ratio the shape is exactly the 1x one: the outline columns beside the red stay.
+  EXPECT_TRUE(shape.contains(QPoint(2, 90)));
+  EXPECT_TRUE(shape.contains(QPoint(442, 90)));
+  EXPECT_EQ(shape.boundingRect(), QRect(2, 0, 441, 144));
 }
 
-// The shape taken from a device picture: at ratio 2 a logical pixel is see-through when any of
-// its four device pixels is red; at 1.5 the neighbouring device pixels count too.
-TEST(ScaledScreen, LogicalKeyPixelsTakeAnyRedDevicePixelTheyTouch) {
-  QImage device(8, 4, QImage::Format_RGB32);
-  device.fill(qRgb(10, 10, 10));
-  device.setPixel(3, 1, qRgb(255, 0, 0));  // inside logical pixel (1, 0) at ratio 2
-  const QImage two = SkinForm::logicalKeyPixels(device, QSize(4, 2));
-  for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      EXPECT_EQ((two.pixel(x, y) & RGB_MASK) == 0xff0000u, x == 1 && y == 0) << x << "," << y;
+// The shape taken from a device picture: a logical pixel is see-through when every device pixel
+// it becomes on screen is red. At 2 those are its four device pixels; at 1.5 logical column (or
+// row) 2k becomes device columns 3k and 3k + 1, and 2k + 1 device column 3k + 2 (Qt rounds the
+// shape's edges to device pixels, halves upwards).
+TEST(ScaledScreen, LogicalKeyPixelsAreThoseWhoseDevicePixelsAreAllRed) {
+  struct Case {
+    const char* name;
+    QSize device;
+    qreal ratio;
+    std::vector<QPoint> red;         // device pixels painted red
+    std::vector<QPoint> seeThrough;  // the logical pixels that come out red (of 4 x 2)
+  };
+  const std::vector<Case> cases = {
+      {"2: all four", QSize(8, 4), 2.0, {{2, 0}, {3, 0}, {2, 1}, {3, 1}}, {{1, 0}}},
+      {"2: three of four", QSize(8, 4), 2.0, {{2, 0}, {3, 0}, {2, 1}}, {}},
+      {"1.5: an odd logical pixel is one device pixel", QSize(6, 3), 1.5, {{5, 0}, {5, 1}}, {{3, 0}}},
+      {"1.5: the shared device column belongs to the even one", QSize(6, 3), 1.5, {{4, 0}, {4, 1}}, {}},
+      {"1.5: an even logical pixel is two device pixels",
+       QSize(6, 3),
+       1.5,
+       {{3, 0}, {4, 0}, {3, 1}, {4, 1}},
+       {{2, 0}}},
+      {"1.5: one of them is not enough", QSize(6, 3), 1.5, {{3, 0}, {3, 1}}, {}},
+      {"1.5: an odd row too", QSize(6, 3), 1.5, {{0, 2}, {1, 2}}, {{0, 1}}},
+      {"1.5: a picture a device pixel larger (the window's size rounded up)",
+       QSize(7, 4),
+       1.5,
+       {{3, 0}, {4, 0}, {3, 1}, {4, 1}},
+       {{2, 0}}},
+  };
+  for (const Case& c : cases) {
+    QImage device(c.device, QImage::Format_RGB32);
+    device.fill(qRgb(10, 10, 10));
+    for (const QPoint p : c.red) {
+      device.setPixel(p, qRgb(255, 0, 0));
+    }
+    const QImage logical = SkinForm::logicalKeyPixels(device, QSize(4, 2), c.ratio);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const bool expected =
+            std::find(c.seeThrough.begin(), c.seeThrough.end(), QPoint(x, y)) != c.seeThrough.end();
+        EXPECT_EQ((logical.pixel(x, y) & RGB_MASK) == 0xff0000u, expected) << c.name << ": " << x << "," << y;
+      }
     }
   }
-  QImage fractional(6, 3, QImage::Format_RGB32);
-  fractional.fill(qRgb(10, 10, 10));
-  fractional.setPixel(5, 0, qRgb(255, 0, 0));  // the last device column: logical pixel 3
-  const QImage logical = SkinForm::logicalKeyPixels(fractional, QSize(4, 2));
-  EXPECT_EQ(logical.pixel(3, 0) & RGB_MASK, 0xff0000u);
-  EXPECT_EQ(logical.pixel(2, 0) & RGB_MASK, 0xff0000u) << "its neighbour touches the device column too";
-  EXPECT_NE(logical.pixel(0, 0) & RGB_MASK, 0xff0000u);
-  EXPECT_NE(logical.pixel(1, 1) & RGB_MASK, 0xff0000u);
   // A picture already in logical pixels is its own answer.
-  EXPECT_EQ(SkinForm::logicalKeyPixels(device, device.size()), device);
+  QImage device(8, 4, QImage::Format_RGB32);
+  device.fill(qRgb(255, 0, 0));
+  EXPECT_EQ(SkinForm::logicalKeyPixels(device, device.size(), 1.0), device);
 }
 
 }  // namespace

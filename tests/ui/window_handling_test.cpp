@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/window_fixture.h"
+#include "ui/display_panel.h"
 #include "ui/tray_icon.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/hot_link.h"
@@ -366,6 +368,29 @@ TEST(HotLinkLabel, HoverShowsTheHotTrackFontAndLeavingBringsTheSavedOneBack) {
   EXPECT_NE(f.w().cursor().shape(), Qt::PointingHandCursor);
 }
 
+// The pointer going from the hot link straight onto a control with a window of its own (the
+// window sees no move in between, only that child's enter): the link is no longer hot and the
+// window's cursor, which the child shows too, is the arrow again.
+TEST(HotLinkLabel, ThePointerEnteringAChildWindowEndsTheHover) {
+  WindowFixture f;
+  f.w().show();
+  QCoreApplication::processEvents();
+  HotLink* link = f.w().Quorvi;
+  for (QWidget* child : std::initializer_list<QWidget*>{f.w().Display, f.w().Slider1}) {
+    SCOPED_TRACE(child->objectName().toStdString());
+    f.move(kOnQuorvi);
+    ASSERT_TRUE(link->hot());
+    ASSERT_EQ(f.w().cursor().shape(), Qt::PointingHandCursor);
+    const QPoint local(5, 5);
+    QEnterEvent enter(local, child->mapTo(&f.w(), local), f.w().mapToGlobal(child->mapTo(&f.w(), local)));
+    QCoreApplication::sendEvent(child, &enter);
+    EXPECT_FALSE(link->hot());
+    EXPECT_EQ(link->textColor(), QColor(192, 220, 192));
+    EXPECT_EQ(f.w().cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(f.w().hoverControl(), nullptr);
+  }
+}
+
 TEST(HotLinkLabel, OnlyAPressAndReleaseOnTheLabelOpensTheAddressOnce) {
   struct Case {
     const char* name;
@@ -405,8 +430,9 @@ TEST(HotLinkLabel, OnlyAPressAndReleaseOnTheLabelOpensTheAddressOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowFixture f;
-    const QString homepage = f.w().Quorvi->url();
-    ASSERT_FALSE(homepage.isEmpty());
+    // The address the build gives it depends on where the program lies; any address will do.
+    const QString homepage = QStringLiteral("https://example.net/quorvi");
+    f.w().Quorvi->setUrl(homepage);
     c.gesture(f);
     EXPECT_EQ(f.urls->opened, QStringList(c.opens, homepage));
     EXPECT_FALSE(f.w().FDragging && c.opens > 0);
@@ -415,6 +441,7 @@ TEST(HotLinkLabel, OnlyAPressAndReleaseOnTheLabelOpensTheAddressOnce) {
 
 TEST(HotLinkLabel, AFailedOpenShowsNothing) {
   WindowFixture f;
+  f.w().Quorvi->setUrl(QStringLiteral("https://example.net/quorvi"));
   f.urls->result = false;
   f.click(kOnQuorvi);
   EXPECT_EQ(f.urls->opened.size(), 1);

@@ -4,7 +4,11 @@
 // pictures on screen, and a drag that moves it by the pointer's offset.
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +142,81 @@ INSTANTIATE_TEST_SUITE_P(Ratios, ScaledWindow,
                          [](const testing::TestParamInfo<ScaledCase>& row) {
                            return row.param.ratio == 2.0 ? std::string("x2") : std::string("x1_5");
                          });
+
+// What shows the desktop through the main window at `factor` (QT_SCALE_FACTOR), placed at
+// `place`, `size` device pixels: true where the desktop's colour is seen. The pointer rests off
+// the window, no file is open.
+std::vector<bool> seeThrough(const char* factor, QPoint place, QSize size, double ratio) {
+  constexpr QRgb kDesktop = 0x0102fau;  // a colour the skin does not use
+  XvfbServer x(kScreen.width(), kScreen.height());
+  EXPECT_TRUE(x.running());
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+  QuorviSession session(x, {}, env);
+  EXPECT_TRUE(session.process.waitForStarted());
+  EXPECT_TRUE(session.screen.paintDesktop(kDesktop));
+  EXPECT_TRUE(session.xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")}));
+  const QPoint metal(qRound(kMetal.x() * ratio), qRound(kMetal.y() * ratio));
+  const QImage shot = pollScreen(
+      kStartTimeoutMs, [&] { return session.screen.read(QRect(place, size)); },
+      [&](const QImage& w) { return isMetal(w.pixel(metal)); }, 100);
+  EXPECT_TRUE(isMetal(shot.pixel(metal))) << factor << ": the window did not come up";
+  std::vector<bool> through(static_cast<std::size_t>(size.width() * size.height()));
+  for (int y = 0; y < size.height(); ++y) {
+    for (int col = 0; col < size.width(); ++col) {
+      through[static_cast<std::size_t>(y * size.width() + col)] = (shot.pixel(col, y) & RGB_MASK) == kDesktop;
+    }
+  }
+  return through;
+}
+
+// The shape on a scaled screen is the key area of the window's logical pixels, scaled: a device
+// pixel is see-through exactly when the logical pixel it mostly belongs to (the one that holds
+// its centre) is see-through at 1x, so an outline of the skin one logical pixel wide survives at
+// every ratio, and the see-through area grows with the ratio squared.
+TEST(ScaledWindowShape, ADevicePixelIsSeeThroughWhenTheLogicalPixelItMostlyBelongsToIs) {
+  const QSize logical(443, 243);
+  const std::vector<bool> key = seeThrough("1", QPoint(442, 205), logical, 1.0);
+  const long keyArea = std::count(key.begin(), key.end(), true);
+  std::cout << "1x: " << keyArea << " see-through pixels\n";
+  ASSERT_GT(keyArea, 0);
+  for (const ScaledCase& c : {ScaledCase{"1.5", 1.5, QPoint(663, 308), QSize(665, 365)},
+                              ScaledCase{"2", 2.0, QPoint(884, 410), QSize(886, 486)}}) {
+    const std::vector<bool> device = seeThrough(c.factor, c.place, c.size, c.ratio);
+    long shown = 0;
+    long cut = 0;      // drawn at 1x, see-through here
+    long kept = 0;     // see-through at 1x, drawn here
+    long through = 0;  // see-through here
+    // The logical pixel a device pixel mostly belongs to; the device pixel that two share
+    // equally (at 1.5) belongs to the first, as Qt rounds the shape's edges halves upwards.
+    const auto logicalOf = [&](int d, int limit) {
+      return std::min(limit - 1, static_cast<int>(std::ceil((d + 0.5) / c.ratio - 1e-9)) - 1);
+    };
+    for (int y = 0; y < c.size.height(); ++y) {
+      for (int col = 0; col < c.size.width(); ++col) {
+        const bool expected = key[static_cast<std::size_t>(logicalOf(y, logical.height()) * logical.width() +
+                                                           logicalOf(col, logical.width()))];
+        const bool actual = device[static_cast<std::size_t>(y * c.size.width() + col)];
+        through += actual ? 1 : 0;
+        cut += actual && !expected ? 1 : 0;
+        kept += !actual && expected ? 1 : 0;
+        shown += !actual ? 1 : 0;
+      }
+    }
+    std::cout << c.factor << "x: " << through << " see-through device pixels (" << keyArea << " x "
+              << c.ratio * c.ratio << " = " << keyArea * c.ratio * c.ratio << ")\n";
+    EXPECT_EQ(cut, 0) << c.factor << ": device pixels of drawn logical pixels see-through";
+    EXPECT_EQ(kept, 0) << c.factor << ": device pixels of see-through logical pixels drawn";
+    // The background's black left outline (logical column 2) is on screen, all its device columns.
+    for (int col = 0; logicalOf(col, logical.width()) <= 2; ++col) {
+      if (logicalOf(col, logical.width()) == 2) {
+        EXPECT_FALSE(device[static_cast<std::size_t>(qRound(90 * c.ratio) * c.size.width() + col)])
+            << c.factor << ": device column " << col << " of the left outline";
+      }
+    }
+    EXPECT_GT(shown, 0);
+  }
+}
 
 // At 2x the buttons show the painter's finer drawing pixel for pixel, which differs from the
 // ordinary picture doubled where the painter draws finer detail (edges, shading, symbols).

@@ -17,21 +17,7 @@
 
 namespace {
 
-constexpr int kWmStartMs = 10000;
 constexpr int kStartUpMs = 30000;
-
-// Runs xprop on `display`; its output, empty when it failed.
-QString xprop(const QString& display, const QStringList& arguments) {
-  QProcess tool;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), display);
-  tool.setProcessEnvironment(env);
-  tool.start(QStringLiteral("xprop"), arguments);
-  if (!tool.waitForFinished(5000) || tool.exitCode() != 0) {
-    return {};
-  }
-  return QString::fromUtf8(tool.readAllStandardOutput());
-}
 
 QStringList clientList(const QString& display) {
   const QString root = xprop(display, {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
@@ -88,41 +74,6 @@ Client readClient(const QString& display, const QString& id) {
   c.viewable = viewable(display, id);
   return c;
 }
-
-// The window manager on the test's X server; stopped when destroyed.
-class Openbox {
- public:
-  explicit Openbox(const QString& display) : display_(display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    process_.setProcessEnvironment(env);
-    process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-  }
-  ~Openbox() {
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  // Once it manages the screen it announces itself on the root window.
-  bool waitUntilManaging() {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kWmStartMs && process_.state() != QProcess::NotRunning) {
-      if (xprop(display_, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-              .contains(QStringLiteral("window id"))) {
-        return true;
-      }
-      QThread::msleep(50);
-    }
-    return false;
-  }
-
- private:
-  QString display_;
-  QProcess process_;
-};
 
 }  // namespace
 

@@ -225,6 +225,104 @@ TEST(NativeWayland, TheSkinShowsWithTheDesktopWhereverItIsRed) {
   program.waitForFinished();
 }
 
+// The indexes of the trace lines that create and destroy the first toplevel whose title starts
+// with `title` (Qt may add the application's name); -1 where there is none.
+struct ToplevelLife {
+  int created = -1;
+  int destroyed = -1;
+};
+ToplevelLife toplevelLife(const QStringList& lines, const QString& title) {
+  static const QRegularExpression getToplevel(
+      QStringLiteral(R"(-> xdg_surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\))"));
+  static const QRegularExpression setTitle(
+      QStringLiteral(R"re(-> xdg_toplevel@(\d+)\.set_title\("([^"]*)"\))re"));
+  static const QRegularExpression destroy(QStringLiteral(R"(-> xdg_toplevel@(\d+)\.destroy\(\))"));
+  std::map<QString, int> createdAt;
+  QString id;
+  ToplevelLife life;
+  for (int i = 0; i < lines.size(); ++i) {
+    QRegularExpressionMatch m;
+    if ((m = getToplevel.match(lines[i])).hasMatch()) {
+      createdAt[m.captured(1)] = i;
+    } else if ((m = setTitle.match(lines[i])).hasMatch() && m.captured(2).startsWith(title) &&
+               life.created < 0) {
+      id = m.captured(1);
+      life.created = createdAt[id];
+    } else if ((m = destroy.match(lines[i])).hasMatch() && m.captured(1) == id && life.destroyed < 0) {
+      life.destroyed = i;
+    }
+  }
+  return life;
+}
+
+int limePixels(const QImage& shot) {
+  int lime = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      lime += isLime(shot.pixel(x, y)) ? 1 : 0;
+    }
+  }
+  return lime;
+}
+
+// Natively on Wayland nothing of the main window is seen before or during the splash: a client
+// cannot keep a window of its own minimized there, so the main window gets its surface's role
+// (its toplevel) only once the splash's is gone, and no screenshot that shows the splash shows
+// the main window.
+TEST(NativeWayland, TheMainWindowComesOnlyAfterTheSplash) {
+  WestonServer weston;
+  ASSERT_TRUE(weston.running()) << "weston did not start";
+  QProcess program;
+  QProcessEnvironment env = weston.clientEnvironment(QProcessEnvironment::systemEnvironment());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+  env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+  env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+  program.setReadChannel(QProcess::StandardError);
+  program.start(QStringLiteral(QUORVI_BINARY_PATH), {});
+  ASSERT_TRUE(program.waitForStarted());
+
+  const QImage background = Skin::load(1.0).background.convertToFormat(QImage::Format_RGB32);
+  QString trace;
+  int splashShots = 0;
+  bool mainUp = false;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kStartTimeoutMs && !mainUp) {
+    program.waitForReadyRead(10);
+    trace += QString::fromLocal8Bit(program.readAllStandardError());
+    const QImage shot = weston.screenshot();
+    if (shot.isNull()) {
+      continue;
+    }
+    const bool splash = limePixels(shot) > 200;  // the splash's "Quorvi " in lime
+    const bool main = findWindow(shot, background).has_value();
+    splashShots += splash ? 1 : 0;
+    EXPECT_FALSE(splash && main) << "a screenshot shows the main window beside the splash";
+    mainUp = main && !splash;
+  }
+  ASSERT_TRUE(mainUp) << "the main window never came";
+  EXPECT_GE(splashShots, 1) << "no screenshot caught the splash";
+  // The trace up to the main window's appearance may still be on its way.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1000) {
+    program.waitForReadyRead(100);
+    trace += QString::fromLocal8Bit(program.readAllStandardError());
+  }
+  const QStringList lines = trace.split(QLatin1Char('\n'));
+  const ToplevelLife splash = toplevelLife(lines, QStringLiteral("Invent"));
+  const ToplevelLife main = toplevelLife(lines, QStringLiteral("Quorvi"));
+  ASSERT_GE(splash.created, 0) << "no toplevel for the splash";
+  ASSERT_GE(splash.destroyed, 0) << "the splash's toplevel was never destroyed";
+  ASSERT_GE(main.created, 0) << "no toplevel for the main window";
+  EXPECT_GT(main.created, splash.destroyed) << "the main window had its toplevel before the splash had gone";
+  program.kill();
+  program.waitForFinished();
+}
+
 // A Wayland session without X (no XWayland, no DISPLAY): the program, given no platform, runs
 // natively on the compositor and plays.
 TEST(PlatformChoice, WithoutXTheProgramRunsNativelyOnWayland) {

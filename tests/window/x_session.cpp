@@ -9,6 +9,21 @@ namespace {
 
 constexpr int kXdotoolTimeoutMs = 10000;
 constexpr qint64 kClickGapMs = 800;
+constexpr int kWmStartMs = 10000;
+
+QProcessEnvironment onDisplay(const QString& display) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display);
+  return env;
+}
+
+void stop(QProcess& process) {
+  process.terminate();
+  if (!process.waitForFinished(3000)) {
+    process.kill();
+    process.waitForFinished();
+  }
+}
 
 }  // namespace
 
@@ -23,6 +38,9 @@ struct XScreenReader::Api {
   decltype(&xcb_get_image_reply) getImageReply = nullptr;
   decltype(&xcb_get_image_data) imageData = nullptr;
   decltype(&xcb_get_image_data_length) imageDataLength = nullptr;
+  decltype(&xcb_change_window_attributes_checked) changeAttributes = nullptr;
+  decltype(&xcb_clear_area_checked) clearArea = nullptr;
+  decltype(&xcb_request_check) check = nullptr;
 
   explicit Api(QLibrary& lib) {
     resolve(lib, connect, "xcb_connect");
@@ -34,10 +52,13 @@ struct XScreenReader::Api {
     resolve(lib, getImageReply, "xcb_get_image_reply");
     resolve(lib, imageData, "xcb_get_image_data");
     resolve(lib, imageDataLength, "xcb_get_image_data_length");
+    resolve(lib, changeAttributes, "xcb_change_window_attributes_checked");
+    resolve(lib, clearArea, "xcb_clear_area_checked");
+    resolve(lib, check, "xcb_request_check");
   }
   bool complete() const {
     return connect && hasError && disconnect && getSetup && rootsIterator && getImage && getImageReply &&
-           imageData && imageDataLength;
+           imageData && imageDataLength && changeAttributes && clearArea && check;
   }
 
  private:
@@ -107,8 +128,25 @@ QImage XScreenReader::read(const QRect& area) const {
   return image;
 }
 
+bool XScreenReader::paintDesktop(QRgb colour) const {
+  if (connection_ == nullptr) {
+    return false;
+  }
+  const Api& api = *api_;
+  // A 24-bit TrueColor root takes the colour as its pixel value.
+  const uint32_t pixel = colour & RGB_MASK;
+  xcb_generic_error_t* error =
+      api.check(connection_, api.changeAttributes(connection_, root_, XCB_CW_BACK_PIXEL, &pixel));
+  if (error == nullptr) {
+    error = api.check(connection_, api.clearArea(connection_, 0, root_, 0, 0, 0, 0));
+  }
+  const bool taken = error == nullptr;
+  std::free(error);
+  return taken;
+}
+
 QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments,
-                             const QProcessEnvironment& environment)
+                             const QProcessEnvironment& environment, const QString& program)
     : screen(x.display()), display_(x.display()) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), display_);
@@ -122,7 +160,7 @@ QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments,
   }
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(QStringLiteral(QUORVI_BINARY_PATH), arguments);
+  process.start(program, arguments);
 }
 
 QuorviSession::~QuorviSession() {
@@ -191,4 +229,69 @@ bool QuorviSession::dropFromAnotherProgram(QProcess& source, const QString& addr
   }
   gesture << QStringLiteral("mouseup") << QStringLiteral("1");
   return xdotool(gesture);
+}
+
+QString xprop(const QString& display, const QStringList& arguments) {
+  QProcess tool;
+  tool.setProcessEnvironment(onDisplay(display));
+  tool.start(QStringLiteral("xprop"), arguments);
+  if (!tool.waitForFinished(5000) || tool.exitCode() != 0) {
+    return {};
+  }
+  return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+Openbox::Openbox(const QString& display) : display_(display) {
+  process_.setProcessEnvironment(onDisplay(display));
+  process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+}
+
+Openbox::~Openbox() {
+  stop(process_);
+}
+
+bool Openbox::waitUntilManaging() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kWmStartMs && process_.state() != QProcess::NotRunning) {
+    if (xprop(display_, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QStringLiteral("window id"))) {
+      return true;
+    }
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+MapLog::MapLog(const QString& display, bool manage) {
+  process_.setProcessEnvironment(onDisplay(display));
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.start(QStringLiteral(QUORVI_MAP_LOG_PATH),
+                 manage ? QStringList{QStringLiteral("--manage")} : QStringList{});
+}
+
+MapLog::~MapLog() {
+  stop(process_);
+}
+
+bool MapLog::waitUntilReady() {
+  QElapsedTimer clock;
+  clock.start();
+  while (!process_.canReadLine() && clock.elapsed() < kWmStartMs && process_.waitForReadyRead(100)) {
+  }
+  return process_.canReadLine() && process_.readLine().trimmed() == "ready";
+}
+
+const std::vector<MapLog::Change>& MapLog::changes(int waitMs) {
+  if (waitMs > 0) {
+    process_.waitForReadyRead(waitMs);
+  }
+  while (process_.canReadLine()) {
+    const QStringList fields = QString::fromUtf8(process_.readLine().trimmed()).split(QLatin1Char(' '));
+    if (fields.size() >= 4) {
+      changes_.push_back(Change{fields[0].toLongLong(), fields[1] == QLatin1String("viewable"), fields[2],
+                                fields.mid(3).join(QLatin1Char(' '))});
+    }
+  }
+  return changes_;
 }

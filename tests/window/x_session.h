@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QThread>
 #include <memory>
+#include <vector>
 
 #include "tests/support/xvfb_server.h"
 
@@ -28,6 +29,9 @@ class XScreenReader {
   bool connected() const { return connection_ != nullptr; }
   // The pixels of `area` (screen coordinates) as RGB32; a null image when the read fails.
   QImage read(const QRect& area) const;
+  // Paints the desktop (the root window's background) in `colour`, so what shows through a
+  // window can be told from the window's own black; true when the server took it.
+  bool paintDesktop(QRgb colour) const;
 
  private:
   struct Api;  // the libxcb entry points
@@ -42,8 +46,10 @@ class XScreenReader {
 class QuorviSession {
  public:
   // `environment` adds to (or overrides) the program's environment, e.g. QT_SCALE_FACTOR.
+  // `program` is the built one unless given (a copy of it elsewhere).
   explicit QuorviSession(const XvfbServer& x, const QStringList& arguments,
-                         const QProcessEnvironment& environment = {});
+                         const QProcessEnvironment& environment = {},
+                         const QString& program = QStringLiteral(QUORVI_BINARY_PATH));
   ~QuorviSession();
 
   QProcess process;
@@ -69,6 +75,51 @@ class QuorviSession {
  private:
   QString display_;
   QElapsedTimer lastClick_;
+};
+
+// Runs xprop on `display`; its output, empty when it failed.
+QString xprop(const QString& display, const QStringList& arguments);
+
+// The window manager that minimizes (openbox) on the test's X server; stopped when destroyed.
+class Openbox {
+ public:
+  explicit Openbox(const QString& display);
+  ~Openbox();
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+  // Once it manages the screen it announces itself on the root window.
+  bool waitUntilManaging();
+
+ private:
+  QString display_;
+  QProcess process_;
+};
+
+// The tests' map_log on the test's X server: the order in which named top-level windows become
+// viewable and stop being so, as the server has it. With `manage` it is also the window manager
+// that maps every window as asked, minimized or not. Stopped when destroyed.
+class MapLog {
+ public:
+  struct Change {
+    qint64 ms = 0;
+    bool viewable = false;
+    QString window;  // the id
+    QString name;    // WM_NAME
+  };
+
+  MapLog(const QString& display, bool manage);
+  ~MapLog();
+  MapLog(const MapLog&) = delete;
+  MapLog& operator=(const MapLog&) = delete;
+
+  // Watching (and managing), once it said so.
+  bool waitUntilReady();
+  // Reads what it reported so far (waiting up to `waitMs` for more) and returns all changes.
+  const std::vector<Change>& changes(int waitMs = 0);
+
+ private:
+  QProcess process_;
+  std::vector<Change> changes_;
 };
 
 // Polls `read()` until `ready(image)` holds or `timeoutMs` passes; returns the last image read.

@@ -6,6 +6,7 @@
 
 #include "playback/media_backend.h"
 #include "ui/close_animation.h"
+#include "ui/desktop_minimizing.h"
 #include "ui/display_panel.h"
 #include "ui/fonts.h"
 #include "ui/hot_link_address.h"
@@ -233,7 +234,7 @@ void TMainFenster::createControls(const Skin& skin) {
   Quorvi->setHotTrackFont(skinFont(QStringLiteral("Ultra 911"), 19, true), kLime);
   Quorvi->setUrl(hotLinkAddress(
       QStringLiteral(QUORVI_HOMEPAGE),
-      readmeCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(QUORVI_SOURCE_README))));
+      readmeCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(QUORVI_README_FROM_PROGRAM))));
   Quorvi->setUrlOpener(urlOpener_.get());
   Quorvi->setCaption(QStringLiteral("Quorvi"));
 
@@ -341,14 +342,14 @@ void TMainFenster::FormShow() {
 }
 
 void TMainFenster::ShowTaskbarEntry() {
-  setVisibleClip(QRegion());
-  if (keyAsAlpha()) {
-    // On Wayland a client cannot bring a minimized window back (only the user can): the entry
-    // is the window mapped with nothing of it drawn and no input region.
-    show();
-  } else {
-    showMinimized();
+  // Where a minimized map would show the window (no window manager, one that maps every window
+  // as it is, natively on Wayland), the window stays unmapped until PutOnScreen: nothing of it
+  // may be seen before the splash has gone.
+  if (!desktopKeepsMinimizedWindowsHidden()) {
+    return;
   }
+  setVisibleClip(QRegion());
+  showMinimized();
 }
 
 void TMainFenster::PutOnScreen() {

@@ -103,10 +103,12 @@ class TMainFenster : public SkinForm {
   TInvent* Invent = nullptr;
 
   // The start-up around the splash phase. ShowTaskbarEntry gives the application its task bar
-  // entry before the splash: the window is mapped minimized, titled "Quorvi" with the program
-  // icon, and with nothing of it drawn (a desktop without a window manager maps a minimized
-  // window as it is). PutOnScreen brings the same window up after the splash, so the entry
-  // stays through the hand-over instead of going and coming back.
+  // entry before the splash where the desktop keeps a minimized window off the screen (an EWMH
+  // window manager that supports the hidden state): the window is mapped minimized, titled
+  // "Quorvi" with the program icon, and with nothing of it drawn. Elsewhere it does nothing and
+  // the window is first mapped by PutOnScreen. PutOnScreen brings the window up after the
+  // splash, so an entry given before stays through the hand-over instead of going and coming
+  // back.
   void ShowTaskbarEntry();
   void PutOnScreen();
 
