@@ -13,6 +13,7 @@
 #include "app/quiet_audio_libraries.h"
 #include "app/session_bus.h"
 #include "app/single_instance.h"
+#include "playback/allocator_arenas.h"
 #include "playback/mpv_backend.h"
 #include "playback/wave_out.h"
 #include "ui/invent.h"
@@ -31,6 +32,7 @@ void print(std::FILE* stream, const QByteArray& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  limitAllocatorArenas();                       // before any thread
   const RawArguments rawArguments(argc, argv);  // before Qt takes its options out of argv
   // --help and --version need no display and start nothing.
   switch (startRequestOf(rawArguments)) {

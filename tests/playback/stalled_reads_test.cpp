@@ -343,7 +343,7 @@ TEST(StalledReads, RepeatedStallsOnOneShareLeaveOneEngineBehind) {
   const Footprint released = Footprint::now();
   std::cout << "after the share answered: " << released << "\n";
   EXPECT_LE(released.threads, before.threads);
-  EXPECT_LE(released.residentMb, before.residentMb + 16);
+  EXPECT_LE(released.residentMb, before.residentMb + 8);
   d.device->setFileName(share.filePath());
   EXPECT_NO_THROW(d.device->open());
 }

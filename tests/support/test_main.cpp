@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "playback/allocator_arenas.h"
 
 // Every test binary runs inside the program's application object, like the program. The
 // platform is chosen by the environment (offscreen for logic tests; the real-window tests start
 // the program on an X server of their own), and libmpv plays through its silent output unless
 // told otherwise, so no sound card is needed.
 int main(int argc, char** argv) {
+  limitAllocatorArenas();  // as the program does
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
