@@ -8,10 +8,11 @@
 #include <cmath>
 #include <functional>
 
+#include "widgets/colour_key.h"
+
 namespace {
 
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
-constexpr QRgb kKey = 0xffff0000u;
 
 // Ratios this close to 1 or 2 use the painted set as it is.
 bool near(qreal a, qreal b) {
@@ -38,13 +39,7 @@ QImage keyedResample(const QImage& image, qreal ratio) {
   const QSize target(std::max(1, qRound(image.width() * factor)),
                      std::max(1, qRound(image.height() * factor)));
   // The key becomes alpha 0; premultiplied smoothing then weighs only the other pixels' colours.
-  QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < keyed.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-    for (int x = 0; x < keyed.width(); ++x) {
-      line[x] = (line[x] | 0xff000000u) == kKey ? 0u : (line[x] | 0xff000000u);
-    }
-  }
+  const QImage keyed = colour_key::keyAsAlpha(image);
   const QImage smooth = keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                             .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(QImage::Format_ARGB32);
@@ -65,14 +60,14 @@ QImage keyedResample(const QImage& image, qreal ratio) {
     for (int x = 0; x < target.width(); ++x) {
       const QRgb centre = source[sourceUnderCentre(x, keyed.width())];
       if (qAlpha(centre) == 0) {
-        line[x] = kKey;
+        line[x] = colour_key::kKey;
         continue;
       }
       // Mostly key around a drawn centre: the smoothed colour would be one of few pixels, take
       // the centre's own.
       const QRgb c = in[x];
       const QRgb opaque = qAlpha(c) < 128 ? centre : (c | 0xff000000u);
-      line[x] = opaque == kKey ? qRgb(254, 0, 0) : opaque;
+      line[x] = colour_key::isKey(opaque) ? qRgb(254, 0, 0) : opaque;
     }
   }
   out.setDevicePixelRatio(ratio);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "widgets/colour_key.h"
 #include "widgets/skin_control.h"
 
 SkinForm::SkinForm(QWidget* parent)
@@ -51,7 +52,7 @@ void SkinForm::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
   } else {
-    painter.fillRect(rect(), QColor::fromRgb(kKeyColor));
+    painter.fillRect(rect(), QColor::fromRgb(colour_key::kKey));
   }
 }
 
@@ -312,12 +313,12 @@ void SkinForm::updateShape() {
   if (keyAsAlpha_) {
     // What is transparent here is what the key would have made see-through: laid over the key
     // colour it becomes the key again.
-    image.fill(QColor::fromRgb(kKeyColor));
+    image.fill(QColor::fromRgb(colour_key::kKey));
     QPainter painter(&image);
     painter.drawImage(0, 0, rendered);
   }
-  const QImage keyMask = logicalKeyPixels(image, size(), ratio)
-                             .createMaskFromColor(QColor::fromRgb(kKeyColor).rgb(), Qt::MaskInColor);
+  const QImage keyMask =
+      logicalKeyPixels(image, size(), ratio).createMaskFromColor(colour_key::kKey, Qt::MaskInColor);
   shape_ = QRegion(QBitmap::fromImage(keyMask));
   // Moving pictures are never keyed: a red pixel in one frame must not leave a hole in the next.
   for (const QWidget* child : findChildren<QWidget*>()) {
@@ -364,11 +365,11 @@ QImage SkinForm::logicalKeyPixels(const QImage& device, QSize logical, qreal rat
       for (int dy = y0; dy <= y1 && key; ++dy) {
         const auto* in = reinterpret_cast<const QRgb*>(device.constScanLine(dy));
         for (int dx = x0; dx <= x1 && key; ++dx) {
-          key = (in[dx] & RGB_MASK) == kKeyColor;
+          key = colour_key::isKey(in[dx]);
         }
       }
       if (key) {
-        line[x] = QColor::fromRgb(kKeyColor).rgb();
+        line[x] = colour_key::kKey;
       }
     }
   }

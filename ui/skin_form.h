@@ -29,7 +29,6 @@ class SkinForm : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr QRgb kKeyColor = 0xff0000u;  // pure red
   // A child with this property set to true always belongs to the shape, whatever it paints
   // (the video picture).
   static constexpr const char* kOpaqueToShape = "quorviOpaqueToShape";

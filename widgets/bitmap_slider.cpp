@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "widgets/colour_key.h"
+
 BitmapSlider::BitmapSlider(QWidget* parent) : QWidget(parent) {}
 
 void BitmapSlider::setImageRuler(const QImage& ruler) {
@@ -45,12 +47,9 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
   syncSize();
   QPainter painter(this);
   if (!ruler_.isNull()) {
-    if (window()->testAttribute(Qt::WA_TranslucentBackground)) {
-      // On a window with real transparency the key colour is drawn as alpha 0.
+    if (colour_key::drawnAsAlpha(this)) {
       if (keyedRuler_.isNull()) {
-        keyedRuler_ = ruler_.convertToFormat(QImage::Format_ARGB32);
-        keyedRuler_.setAlphaChannel(ruler_.createMaskFromColor(0xffff0000u, Qt::MaskOutColor)
-                                        .convertToFormat(QImage::Format_Grayscale8));
+        keyedRuler_ = colour_key::keyAsAlpha(ruler_);
       }
       painter.drawImage(rect(), keyedRuler_);
     } else {

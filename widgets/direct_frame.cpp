@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "widgets/colour_key.h"
+
 namespace {
 
 xcb_connection_t* xcbConnection() {
@@ -98,8 +100,7 @@ bool DirectFrame::put(const QImage& frame) {
   QWidget* widget = widget_;
   if (widget == nullptr || !widget->isVisible() || frame.format() != QImage::Format_RGB32 ||
       frame.size() != widget->size() || widget->devicePixelRatioF() != 1.0 ||
-      widget->window()->testAttribute(Qt::WA_TranslucentBackground) || !showsWholeAndUncovered(widget) ||
-      !prepare()) {
+      colour_key::drawnAsAlpha(widget) || !showsWholeAndUncovered(widget) || !prepare()) {
     return false;
   }
   xcb_connection_t* connection = connection_;

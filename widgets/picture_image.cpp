@@ -3,9 +3,9 @@
 
 #include <QPainter>
 
-namespace {
-constexpr QRgb kRedKey = 0xff0000u;
-}  // namespace
+#include "widgets/colour_key.h"
+
+namespace {}  // namespace
 
 PictureImage::PictureImage(QWidget* parent) : SkinControl(parent) {}
 
@@ -70,7 +70,7 @@ const QImage& PictureImage::drawnPicture() const {
   const QImage src = shown_.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = transparentColorOf(shown_);
   // On a window with real transparency its key colour is drawn as alpha 0 too.
-  const bool redSeeThrough = window()->testAttribute(Qt::WA_TranslucentBackground);
+  const bool redSeeThrough = colour_key::drawnAsAlpha(this);
   // Drawn at the picture's own resolution: a picture for a scaled screen fills the logical
   // rectangle with as many device pixels as it has per logical pixel.
   const qreal ratio = shown_.devicePixelRatio();
@@ -88,7 +88,7 @@ const QImage& PictureImage::drawnPicture() const {
       const QRgb px = in[sx] | 0xff000000u;
       const QRgb rgb = px & RGB_MASK;
       // Left undrawn with alpha 0; the colour stays for the hit test.
-      line[x] = (transparent_ && rgb == key) || (redSeeThrough && rgb == kRedKey) ? rgb : px;
+      line[x] = (transparent_ && rgb == key) || (redSeeThrough && colour_key::isKey(rgb)) ? rgb : px;
     }
   }
   drawnCache_ = out;

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 
+#include "widgets/colour_key.h"
 #include "widgets/device_text.h"
 #include "widgets/skin_control.h"
 
@@ -52,7 +53,7 @@ class SkinLabel : public SkinControl {
  private:
   QString caption_;
   QColor color_ = Qt::black;
-  QColor background_ = Qt::red;
+  QColor background_ = QColor::fromRgb(colour_key::kKey);
   bool rightAligned_ = false;
   bool autoSize_ = true;
   bool wordWrap_ = false;
