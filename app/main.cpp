@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
   }
   keepAudioLibrariesQuiet();
   // Before anything of Qt may reach for the session bus.
-  const bool sessionBus = keepToTheSessionsOwnBus();
+  const bool sessionBus = sessionBusFound();
+  if (!sessionBus) {
+    forbidBusAutolaunch();
+  }
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");

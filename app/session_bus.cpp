@@ -23,10 +23,10 @@ bool hasRuntimeBusSocket() {
 
 }  // namespace
 
-bool keepToTheSessionsOwnBus() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || hasRuntimeBusSocket()) {
-    return true;
-  }
+bool sessionBusFound() {
+  return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || hasRuntimeBusSocket();
+}
+
+void forbidBusAutolaunch() {
   qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-  return false;
 }

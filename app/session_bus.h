@@ -7,8 +7,11 @@
 // that spawns dbus-launch, which leaves a bus daemon of Quorvi's own running. A media player
 // must not do that: without a session bus it uses none.
 //
-// Call before the application object exists. When no bus is found, DBUS_SESSION_BUS_ADDRESS is
-// set to "disabled:", an address libdbus cannot connect to, so no part of the program (nor a
-// program it starts) autolaunches one. Returns whether a session bus may be used. An address
-// the user set is used as it is.
-bool keepToTheSessionsOwnBus();
+// Call both before the application object exists.
+//
+// Whether a session bus is there to use: an address the user set (used as it is), or the
+// session's own socket.
+bool sessionBusFound();
+// Sets DBUS_SESSION_BUS_ADDRESS to "disabled:", an address libdbus cannot connect to, so no part
+// of the program (nor a program it starts) autolaunches a bus.
+void forbidBusAutolaunch();
