@@ -8,13 +8,8 @@
 MediaDevice::MediaDevice(std::unique_ptr<MediaBackend> backend) : backend_(std::move(backend)) {}
 
 MediaDevice::~MediaDevice() {
+  blockSignals(true);  // the listeners may be going too
   close();
-}
-
-void MediaDevice::tell(const std::function<void()>& listener) {
-  if (listener) {
-    listener();
-  }
 }
 
 void MediaDevice::checkOpen() {
@@ -48,7 +43,7 @@ void MediaDevice::keep(int result) {
     hasVideo_ = false;
     pictureSize_ = QSize();
     lostText_ = textOf(result);
-    tell(onFileChange);
+    Q_EMIT fileChanged();
   }
 }
 
@@ -71,7 +66,7 @@ void MediaDevice::open() {
   if (hasVideo_) {
     applyDisplay();
   }
-  tell(onFileChange);
+  Q_EMIT fileChanged();
 }
 
 void MediaDevice::close() {
@@ -83,13 +78,13 @@ void MediaDevice::close() {
     open_ = false;
     hasVideo_ = false;
     pictureSize_ = QSize();
-    tell(onFileChange);
+    Q_EMIT fileChanged();
   }
 }
 
 void MediaDevice::play() {
   checkOpen();
-  bool moved = pendingFrom_.has_value();
+  bool movesMedia = pendingFrom_.has_value();
   if (!pendingFrom_) {
     // At the end of the media a play would end at once: start again from the beginning.
     const MediaQuery where = backend_->position();
@@ -101,7 +96,7 @@ void MediaDevice::play() {
     if (where.result == MediaBackend::kResultOk && end.result == MediaBackend::kResultOk &&
         where.value == end.value) {
       backend_->seekToStart();  // its result is deliberately not kept
-      moved = true;
+      movesMedia = true;
     }
   }
   // The start position is spent as the command is built, whatever the backend answers.
@@ -109,8 +104,8 @@ void MediaDevice::play() {
   interruptionText_.reset();
   keep(backend_->play(from));
   reportInterruption();  // still no output to play on
-  if (moved) {
-    tell(onSeek);
+  if (movesMedia) {
+    Q_EMIT moved();
   }
 }
 
@@ -139,7 +134,7 @@ qint32 MediaDevice::position() {
 void MediaDevice::setPosition(qint32 position) {
   checkOpen();
   keep(backend_->seek(position));
-  tell(onSeek);
+  Q_EMIT moved();
 }
 
 qint32 MediaDevice::length() {

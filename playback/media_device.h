@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -28,7 +29,9 @@ class VideoSurface;
 //   stopped; the device says so once (`outputInterrupted`, `reportInterruption`), and a `play`
 //   that still finds no output throws that text again.
 // UI thread only.
-class MediaDevice {
+class MediaDevice : public QObject {
+  Q_OBJECT
+
  public:
   explicit MediaDevice(std::unique_ptr<MediaBackend> backend);
   ~MediaDevice();
@@ -84,16 +87,16 @@ class MediaDevice {
   // Throws MediaDeviceError with the text of the interruption, once; nothing when there is none.
   void reportInterruption();
 
-  // Listeners besides the window (the desktop's media controls), told after the device moved the
-  // media to another place (a seek, a play from a start position, the rewind at the end), and
-  // after a file was opened or closed. Empty by default.
-  std::function<void()> onSeek;
-  std::function<void()> onFileChange;
+ Q_SIGNALS:
+  // For listeners besides the window (the desktop's media controls): the device moved the media
+  // to another place (a seek, a play from a start position, the rewind at the end), or a file
+  // was opened or closed.
+  void moved();
+  void fileChanged();
 
  private:
   void checkOpen();
   QString textOf(int result) const;
-  static void tell(const std::function<void()>& listener);
   void applyDisplay();
   // Keeps a backend result as lastError(); a lost file closes the device, a lost output is
   // remembered to be said.

@@ -39,6 +39,12 @@ class QtFileDialogRunner : public FileDialogRunner {
 // one changes nothing.
 class OpenDialog {
  public:
+  // The window's filter has two entries (1-based, as the dialog counts them): the audio
+  // patterns, whose files play with the starfield, and the video patterns, whose play in the
+  // panel.
+  static constexpr int kAudioFilter = 1;
+  static constexpr int kVideoFilter = 2;
+
   explicit OpenDialog(std::unique_ptr<FileDialogRunner> runner);
 
   QString title;
@@ -74,5 +80,5 @@ class OpenDialog {
  private:
   std::unique_ptr<FileDialogRunner> runner_;
   QString fileName_;
-  int filterIndex_ = 1;
+  int filterIndex_ = kAudioFilter;
 };

@@ -387,8 +387,8 @@ struct Told {
 // position, the rewind at the end) and of every file opened or closed, and of nothing else.
 TEST_F(MediaDeviceTest, ListenersHearOfMovesAndOfOpensAndCloses) {
   Told told;
-  device->onSeek = [&] { ++told.seeks; };
-  device->onFileChange = [&] { ++told.fileChanges; };
+  QObject::connect(device.get(), &MediaDevice::moved, [&] { ++told.seeks; });
+  QObject::connect(device.get(), &MediaDevice::fileChanged, [&] { ++told.fileChanges; });
   backend->lengthMs = 3000;
   struct Row {
     const char* name;

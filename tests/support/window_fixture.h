@@ -25,7 +25,7 @@ void sendMouse(QWidget* target, QEvent::Type type, QPoint p, Qt::MouseButton but
                Qt::MouseButtons buttons);
 
 // The player's states as the picture pairs record them, for tables of cases.
-enum class PlayerState { Start, Playing, Paused, Stopped };
+using PlayerState = TMainFenster::PlayerState;
 const char* nameOf(PlayerState state);
 
 // Answers the open dialog from a script and records what it was asked.

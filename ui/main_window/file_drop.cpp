@@ -62,9 +62,9 @@ void TMainFenster::dropEvent(QDropEvent* event) {
 }
 
 void TMainFenster::OpenDroppedFile(const QString& fileName) {
-  constexpr int kAudioFilter = 1;
   OpenDlg.accept(OpenDialogChoice{
       .fileName = fileName,
-      .filterIndex = OpenDialog::filterIndexOfFile(OpenDlg.filter, fileName).value_or(kAudioFilter)});
+      .filterIndex =
+          OpenDialog::filterIndexOfFile(OpenDlg.filter, fileName).value_or(OpenDialog::kAudioFilter)});
   OpenChosenFile();
 }

@@ -51,7 +51,7 @@ void HandOverReceiver::takeRequest(Work work) {
 }
 
 void HandOverReceiver::Open(const QString& fileName) {
-  takeRequest([fileName](TMainFenster& window) { window.OpenSequence(fileName, [] {}); });
+  takeRequest([fileName](TMainFenster& window) { window.OpenFile(fileName); });
 }
 
 void HandOverReceiver::Raise() {

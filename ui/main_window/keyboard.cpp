@@ -79,7 +79,7 @@ bool repeats(KeyCommand command) {
 // Whether a click could reach the control: shown and enabled. The stored visibility flag
 // counts, as in the handlers; the window has the keyboard, so it is on screen.
 bool clickable(const QWidget* control) {
-  return !control->isHidden() && control->isEnabled();
+  return TMainFenster::Shown(control) && control->isEnabled();
 }
 
 }  // namespace
@@ -129,8 +129,7 @@ void TMainFenster::keyPressEvent(QKeyEvent* event) {
       // the position within its range.
       if (clickable(Slider2)) {
         const int step = command == KeyCommand::VolumeUp ? kVolumeKeyStep : -kVolumeKeyStep;
-        Slider2->setPosition(Slider2->position() + step);
-        Slider2Changed();
+        SetVolume(Slider2->position() + step);
       }
       break;
     case KeyCommand::Open:

@@ -308,7 +308,7 @@ void TMainFenster::createControls(const Skin& skin) {
 
   OpenDlg.title = QString::fromUtf8(kOpenDialogTitle);
   OpenDlg.filter = QString::fromUtf8(kOpenDialogFilter);
-  OpenDlg.setFilterIndex(1);
+  OpenDlg.setFilterIndex(OpenDialog::kAudioFilter);
   OpenDlg.initialDir = lastOpenFolder();
   Player.setDisplay(Display);
 

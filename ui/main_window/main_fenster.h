@@ -173,6 +173,26 @@ class TMainFenster : public SkinForm {
   // comes to the front.
   void BringToFront();
 
+  // --- The player's state ---
+  // Read afresh from the picture pairs each time: they are the state, and nothing keeps a copy.
+  // All four pictures shown: the start; Play shown: stopped; otherwise Pause shown: playing,
+  // hidden: paused.
+  enum class PlayerState { Start, Playing, Paused, Stopped };
+  PlayerState State() const;
+  // A control's stored visibility, whether or not the window itself is on screen.
+  static bool Shown(const QWidget* control) { return !control->isHidden(); }
+
+  // --- User commands (user_commands.cpp) ---
+  // What the command line, the keys, the desktop's media controls and the hand-over ask; each
+  // runs the handler of the matching click or drag.
+  // Opens `fileName` as the command line does (no mode steps) and plays it.
+  void OpenFile(const QString& fileName);
+  // The position slider dragged to `ms` (clamped to the media); a move to the end or past it
+  // while the media would play on ends the media there instead of starting it again.
+  void MoveTo(qint64 ms);
+  // The volume slider dragged to `position` (the slider keeps it within its range).
+  void SetVolume(int position);
+
   // --- Shared steps of the handlers ---
   static void ShowAndHide(QWidget* a, QWidget* b);
   void EnablePlaybackControls();
@@ -182,17 +202,23 @@ class TMainFenster : public SkinForm {
   int VolumePercent() const;
   int ProgressPercent() const;
   void CommitStartEdit();
-  // The two halves of TimerTimer's return to the stopped state (around Player.Stop).
+  // The counter and the bar at `position`, and the bar's time text from the device.
+  void ShowPositionDisplays(qint32 position);
+  // The two halves of TimerTimer's return to the stopped state (around Player.Stop); StopClick
+  // shows the same displays.
   void ShowStoppedDisplays();
   void ShowStoppedState();
   void SkipBy(qint32 delta);
   // The open sequence of every open path; `modeSteps` runs between enabling the controls and
   // copying the length (the command-line path has none).
   void OpenSequence(const QString& fileName, const std::function<void()>& modeSteps);
-  bool AudioMode() const { return OpenDlg.filterIndex() == 1; }
+  bool AudioMode() const { return OpenDlg.filterIndex() == OpenDialog::kAudioFilter; }
   // The starfield step of the transport handlers: running and shown in audio mode, stopped and
   // hidden in video mode.
   void StarfieldStep();
+  // What every open through the dialog sets for its mode: the device's unit, and in video mode
+  // the picture's place in the panel.
+  void DeviceModeStep();
 
   // Makes the window and its controls known to assistive tools; once per process, before the
   // first window is made (Qt keeps the first accessible interface it makes for an object).

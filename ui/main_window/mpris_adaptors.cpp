@@ -11,14 +11,6 @@
 #include "ui/main_window/mpris_service.h"
 #include "widgets/bitmap_slider.h"
 
-namespace {
-
-bool visible(const QWidget* control) {
-  return !control->isHidden();
-}
-
-}  // namespace
-
 MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
     : QDBusAbstractAdaptor(&service), service_(service) {}
 
@@ -81,8 +73,7 @@ void MprisPlayerAdaptor::setVolume(double volume) {
   service_.post([this, volume] {
     TMainFenster& w = service_.window();
     const double share = std::clamp(volume, 0.0, 1.0);
-    w.Slider2->setPosition(static_cast<std::int32_t>(std::lround(share * w.Slider2->maximum())));
-    w.Slider2Changed();
+    w.SetVolume(static_cast<std::int32_t>(std::lround(share * w.Slider2->maximum())));
   });
 }
 
@@ -97,7 +88,7 @@ bool MprisPlayerAdaptor::canUseTransport() const {
 void MprisPlayerAdaptor::Pause() {
   service_.post([this] {
     TMainFenster& w = service_.window();
-    if (service_.fileOpen() && visible(w.Pause)) {
+    if (service_.fileOpen() && TMainFenster::Shown(w.Pause)) {
       w.PauseClick();
     }
   });
@@ -126,10 +117,16 @@ void MprisPlayerAdaptor::Play() {
     if (!service_.fileOpen()) {
       return;
     }
-    if (visible(w.Play)) {
-      w.PlayClick();
-    } else if (!visible(w.Pause)) {
-      w.Play_onClick();
+    switch (w.State()) {
+      case TMainFenster::PlayerState::Start:
+      case TMainFenster::PlayerState::Stopped:
+        w.PlayClick();
+        break;
+      case TMainFenster::PlayerState::Paused:
+        w.Play_onClick();
+        break;
+      case TMainFenster::PlayerState::Playing:
+        break;
     }
   });
 }
@@ -139,7 +136,7 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     if (service_.fileOpen()) {
       // In milliseconds before the sum: no offset, INT64_MIN and INT64_MAX included, can make
       // it overflow.
-      service_.moveTo(qint64{service_.window().Player.position()} + offset / 1000);
+      service_.window().MoveTo(qint64{service_.window().Player.position()} + offset / 1000);
     }
   });
 }
@@ -150,7 +147,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
         position > service_.length()) {
       return;
     }
-    service_.moveTo(position / 1000);
+    service_.window().MoveTo(position / 1000);
   });
 }
 
@@ -161,5 +158,5 @@ void MprisPlayerAdaptor::OpenUri(const QString& uri) {
                         QStringLiteral("Nur lokale Dateien (file://) können geöffnet werden."));
     return;
   }
-  service_.post([this, fileName = *fileName] { service_.window().OpenSequence(fileName, [] {}); });
+  service_.post([this, fileName = *fileName] { service_.window().OpenFile(fileName); });
 }

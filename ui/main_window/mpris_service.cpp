@@ -13,14 +13,6 @@
 #include "ui/main_window/mpris_adaptors.h"
 #include "widgets/bitmap_slider.h"
 
-namespace {
-
-bool visible(const QWidget* control) {
-  return !control->isHidden();
-}
-
-}  // namespace
-
 MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
     : window_(window), windowAlive_(&window), bus_(bus) {
   new MprisRootAdaptor(*this);
@@ -33,13 +25,13 @@ MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
   }
   connect(&window_, &TMainFenster::volumeChanged, this, &MprisService::scheduleAnnouncement);
   connect(&window_, &TMainFenster::closingBegun, this, &MprisService::giveUpName);
-  window_.Player.onFileChange = [this] {
+  connect(&window_.Player, &MediaDevice::fileChanged, this, [this] {
     if (window_.Player.isOpen()) {
       ++openCount_;
     }
     scheduleAnnouncement();
-  };
-  window_.Player.onSeek = [this] { scheduleSeeked(); };
+  });
+  connect(&window_.Player, &MediaDevice::moved, this, &MprisService::scheduleSeeked);
   announced_ = announcedProperties();
 
   const QString path = QString::fromLatin1(kMprisPath);
@@ -53,10 +45,6 @@ MprisService::MprisService(TMainFenster& window, const QDBusConnection& bus)
 }
 
 MprisService::~MprisService() {
-  if (windowAlive_ != nullptr) {
-    window_.Player.onFileChange = nullptr;
-    window_.Player.onSeek = nullptr;
-  }
   giveUpName();
   if (objectOnBus_) {
     bus_.unregisterObject(QString::fromLatin1(kMprisPath));
@@ -87,10 +75,16 @@ void MprisService::refuseCall(const QString& errorName, const QString& message) 
 // The state table of the pictures: Play shown means start or stopped; otherwise Pause shown
 // means playing, hidden paused.
 QString MprisService::playbackStatus() const {
-  if (visible(window_.Play)) {
-    return QStringLiteral("Stopped");
+  switch (window_.State()) {
+    case TMainFenster::PlayerState::Playing:
+      return QStringLiteral("Playing");
+    case TMainFenster::PlayerState::Paused:
+      return QStringLiteral("Paused");
+    case TMainFenster::PlayerState::Start:
+    case TMainFenster::PlayerState::Stopped:
+      break;
   }
-  return visible(window_.Pause) ? QStringLiteral("Playing") : QStringLiteral("Paused");
+  return QStringLiteral("Stopped");
 }
 
 QDBusObjectPath MprisService::trackId() const {
@@ -134,22 +128,6 @@ qlonglong MprisService::position() const {
 
 qlonglong MprisService::length() const {
   return fileOpen() ? static_cast<qlonglong>(window_.Player.length()) * 1000 : 0;
-}
-
-void MprisService::moveTo(qint64 ms) {
-  const qint64 length = window_.Player.length();
-  if (ms >= length && visible(window_.Pause)) {
-    // The slider's handler would play on after the seek, and a play at the end of the media
-    // starts it again from the beginning (the device's rewind rule). A move to the end (or past
-    // it) ends the media instead: the device halts at its end, and the position tick, run at
-    // once, finds it there and returns the window to the stopped state, as when it plays to
-    // its end.
-    window_.Player.setPosition(static_cast<qint32>(length));
-    window_.TimerTimer();
-    return;
-  }
-  window_.Slider1->setPosition(static_cast<qint32>(std::clamp<qint64>(ms, 0, window_.Slider1->maximum())));
-  window_.Slider1Changed();
 }
 
 bool MprisService::eventFilter(QObject* watched, QEvent* event) {

@@ -60,7 +60,6 @@ class MprisService : public QObject, protected QDBusContext {
   // The slider's place (ms, clamped to the media) as a drag to it would leave it: the position
   // handler runs. Where that handler would play on from the end, which starts the media again,
   // the media ends at its end instead.
-  void moveTo(qint64 ms);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,15 +16,10 @@
 #include "widgets/skin_label.h"
 #include "widgets/starfield.h"
 
-namespace {
-constexpr int kMilliseconds = 0;
-constexpr int kHms = 1;
-}  // namespace
-
 void TMainFenster::FormCreate() {
   FDragging = false;
   if (!arguments_.isEmpty()) {
-    OpenSequence(arguments_.constFirst(), [] {});
+    OpenFile(arguments_.constFirst());
   }
   UpdateVolLevHint();
 }
@@ -62,17 +57,22 @@ void TMainFenster::OpenChosenFile() {
     if (AudioMode()) {
       Player.setDisplay(PlayerWindow);
       Tamblo->hide();
-      Stern->setActive(true);
-      Stern->show();
-      Player.setTimeFormat(kHms);
+      StarfieldStep();
     } else {
-      Stern->setActive(false);
-      Stern->hide();
+      StarfieldStep();
       Player.setDisplay(Display);
-      Player.setDisplayRect(Display->rect());
-      Player.setTimeFormat(kMilliseconds);
     }
+    DeviceModeStep();
   });
+}
+
+void TMainFenster::DeviceModeStep() {
+  if (AudioMode()) {
+    Player.setTimeFormat(MediaBackend::kTimeFormatHms);
+  } else {
+    Player.setDisplayRect(Display->rect());
+    Player.setTimeFormat(MediaBackend::kTimeFormatMilliseconds);
+  }
 }
 
 // The dialog path of PlayClick, taken while no file name has been set.
@@ -82,14 +82,7 @@ void TMainFenster::PlayClick() {
     Timer->start();
     ShowAndHide(Play_on, Play);
   } else if (OpenDlg.execute()) {
-    OpenSequence(OpenDlg.fileName(), [this] {
-      if (AudioMode()) {
-        Player.setTimeFormat(kHms);
-      } else {
-        Player.setDisplayRect(Display->rect());
-        Player.setTimeFormat(kMilliseconds);
-      }
-    });
+    OpenSequence(OpenDlg.fileName(), [this] { DeviceModeStep(); });
   } else {
     Player.close();
   }

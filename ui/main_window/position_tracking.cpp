@@ -11,10 +11,8 @@
 #include "widgets/starfield.h"
 
 void TMainFenster::TimerTimer() {
-  ByteProg->setCaption(QString::number(Player.position()));
-  Progress->setPosition(Player.position());
+  ShowPositionDisplays(Player.position());
   Slider1->setPosition(Player.position());
-  Progress->setCaption(FormatPlayTime());
   VolLev->setHint(paddedVolLevHint(VolumePercent(), ProgressPercent()));
   if (Stern->active()) {
     Stern->setMaxSpeed(static_cast<quint8>(2 * ProgressPercent()));
@@ -43,6 +41,12 @@ void TMainFenster::TimerTimer() {
     Player.stop();
     ShowStoppedState();
   }
+}
+
+void TMainFenster::ShowPositionDisplays(qint32 position) {
+  ByteProg->setCaption(QString::number(position));
+  Progress->setPosition(position);
+  Progress->setCaption(FormatPlayTime());
 }
 
 // The displays of the stopped state: position, bar, time text, label and hint at zero.

@@ -12,25 +12,19 @@
 namespace {
 constexpr qint32 kSkipStep = 100;
 constexpr qint32 kSkipThreshold = 99;  // a skip needs more than this many units in its direction
-
-bool visible(const QWidget* control) {
-  return !control->isHidden();
-}
 }  // namespace
 
 void TMainFenster::Slider1Changed() {
   Player.setPosition(Slider1->position());
-  ByteProg->setCaption(QString::number(Slider1->position()));
-  Progress->setPosition(Slider1->position());
-  Progress->setCaption(FormatPlayTime());
+  ShowPositionDisplays(Slider1->position());
   UpdateVolLevHint();
-  if (visible(Pause)) {
+  if (Shown(Pause)) {
     Player.play();
     Timer->start();
   } else {
     Timer->stop();
   }
-  if (visible(Play)) {
+  if (Shown(Play)) {
     Player.pause();
     Timer->stop();
     ShowAndHide(Play_on, Play);
@@ -62,18 +56,16 @@ void TMainFenster::WeiterMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, 
 void TMainFenster::SkipBy(qint32 delta) {
   Timer->stop();
   Player.setPosition(Player.position() + delta);
-  ByteProg->setCaption(QString::number(Player.position()));
-  Progress->setPosition(Player.position());
-  Progress->setCaption(FormatPlayTime());
+  ShowPositionDisplays(Player.position());
   Stern->setActive(false);
-  if (visible(Play)) {
+  if (Shown(Play)) {
     ShowAndHide(Play_on, Play);
   }
   ShowAndHide(Pause_on, Pause);
 }
 
 void TMainFenster::DotClick() {
-  if (!visible(StartEdit)) {
+  if (!Shown(StartEdit)) {
     StartEdit->show();
     StartEdit->setValue(toIntegerOrThrow(ByteProg->caption()));
     Player.pause();

@@ -10,12 +10,15 @@
 #include "widgets/skin_label.h"
 #include "widgets/starfield.h"
 
-namespace {
-// The stored visibility flag, independent of whether the window itself is on screen.
-bool visible(const QWidget* control) {
-  return !control->isHidden();
+TMainFenster::PlayerState TMainFenster::State() const {
+  if (Shown(Play) && Shown(Play_on) && Shown(Pause) && Shown(Pause_on)) {
+    return PlayerState::Start;
+  }
+  if (Shown(Play)) {
+    return PlayerState::Stopped;
+  }
+  return Shown(Pause) ? PlayerState::Playing : PlayerState::Paused;
 }
-}  // namespace
 
 void TMainFenster::StarfieldStep() {
   if (AudioMode()) {
@@ -28,7 +31,7 @@ void TMainFenster::StarfieldStep() {
 }
 
 void TMainFenster::CommitStartEdit() {
-  if (visible(StartEdit)) {
+  if (Shown(StartEdit)) {
     StartEdit->hide();
     Dot->setState(TPicState::stDefault);
     Player.setFromPosition(StartEdit->value());
@@ -36,7 +39,7 @@ void TMainFenster::CommitStartEdit() {
 }
 
 void TMainFenster::Play_onClick() {
-  if (visible(Pause)) {
+  if (Shown(Pause)) {
     Player.pause();
     Stern->setActive(false);
     ShowAndHide(Pause_on, Pause);
@@ -51,7 +54,7 @@ void TMainFenster::Play_onClick() {
 }
 
 void TMainFenster::PauseClick() {
-  if (!visible(Play_on)) {
+  if (!Shown(Play_on)) {
     return;
   }
   Player.pause();
@@ -69,9 +72,9 @@ void TMainFenster::Pause_onClick() {
 }
 
 void TMainFenster::PlayPause() {
-  if (visible(Play)) {
+  if (Shown(Play)) {
     PlayClick();
-  } else if (visible(Play_on)) {
+  } else if (Shown(Play_on)) {
     Play_onClick();
   }
 }
@@ -79,12 +82,8 @@ void TMainFenster::PlayPause() {
 void TMainFenster::StopClick() {
   Player.stop();
   Player.setPosition(0);
-  ByteProg->setCaption(QStringLiteral("0"));
-  Progress->setPosition(0);
-  Progress->setCaption(QStringLiteral("0:0"));
-  Slider1->setPosition(0);
-  UpdateVolLevHint();
-  if (visible(Stern)) {
+  ShowStoppedDisplays();
+  if (Shown(Stern)) {
     Stern->setActive(false);
     Stern->hide();
     Tamblo->show();
