@@ -4,6 +4,7 @@
 #   make test                  build and run every test, then again under ASan+UBSan
 #   make install [PREFIX=/usr/local] [DESTDIR=]   build and install (cmake --install)
 #   make package               build the Debian package quorvi_<version>_<arch>.deb here
+# The builds' settings are the configure presets of CMakePresets.json (program, tests, sanitizers).
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
@@ -26,7 +27,7 @@ setup-package:
 # The program alone needs no test frameworks, so `make run` works with what `scripts/setup`
 # installs without --test.
 build: setup
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVI_BUILD_TESTS=OFF -DQUORVI_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --preset program -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvi
 
 run: build
@@ -47,12 +48,12 @@ test: setup-test
 	$(MAKE) --no-print-directory test-asan
 
 test-main:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVI_BUILD_TESTS=ON -DQUORVI_BUILD_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --preset tests -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-asan:
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUORVI_SANITIZE=ON -DQUORVI_BUILD_TESTS=ON -DQUORVI_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --preset sanitizers -B $(ASAN_DIR) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
@@ -63,7 +64,7 @@ setup-bench:
 	@scripts/setup --bench
 
 bench: setup-bench
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVI_BUILD_TESTS=ON -DQUORVI_BUILD_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --preset tests -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
