@@ -17,7 +17,7 @@
 #include "playback/mpv_backend.h"
 #include "playback/wave_out.h"
 #include "ui/invent.h"
-#include "ui/main_window/hand_over_receiver.h"
+#include "ui/main_window/forwarded_start_receiver.h"
 #include "ui/main_window/main_fenster.h"
 #include "ui/main_window/mpris_service.h"
 #include "ui/skin.h"
@@ -64,12 +64,13 @@ int main(int argc, char** argv) {
   installGermanQtTexts(app);
 
   const QStringList arguments = fileArguments(rawArguments, QCoreApplication::arguments().mid(1));
-  // One player per desktop session: a later start hands its file (or its wish to see the window)
+  // One player per desktop session: a later start forwards its file (or its wish to see the window)
   // to the first one and ends, having shown nothing.
-  HandOverReceiver handOver;
-  const StartRole role =
-      sessionBus ? claimOrHandOver(QDBusConnection::sessionBus(), handOver, arguments) : StartRole::Alone;
-  if (role == StartRole::HandedOver) {
+  ForwardedStartReceiver forwardedStarts;
+  const StartRole role = sessionBus
+                             ? claimOrForward(QDBusConnection::sessionBus(), forwardedStarts, arguments)
+                             : StartRole::Alone;
+  if (role == StartRole::Forwarded) {
     return 0;
   }
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
 
   const Skin skin = Skin::load();
   TMainFenster mainFenster(skin, std::move(services));
-  handOver.setWindow(&mainFenster);
+  forwardedStarts.setWindow(&mainFenster);
   app.setFileOfDeviceErrors([window = QPointer<TMainFenster>(&mainFenster)] {
     return window != nullptr ? window->Player.fileName() : QString();
   });

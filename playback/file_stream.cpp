@@ -116,8 +116,8 @@ bool FileStreamSource::registerWith(mpv_handle* handle) {
   return mpv_stream_cb_add_ro(handle, kProtocol, this, &FileStreamSource::open) >= 0;
 }
 
-QString FileStreamSource::handOver(const QByteArray& path, std::shared_ptr<ReadWatch> watch,
-                                   const ContentEnd& content) {
+QString FileStreamSource::offer(const QByteArray& path, std::shared_ptr<ReadWatch> watch,
+                                const ContentEnd& content) {
   const QString name =
       QStringLiteral("%1://%2%3").arg(QLatin1String(kProtocol)).arg(++serial_).arg(safeExtension(path));
   const std::lock_guard lock(mutex_);

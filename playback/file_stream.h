@@ -57,12 +57,12 @@ class ReadWatch {
 // every read libmpv makes of the user's file passes the file's ReadWatch. The file is read with
 // plain reads at the offsets libmpv asks for, up to the end of its content (content_end.h): to
 // libmpv the file ends there. Nothing else is reachable through the protocol: a
-// stream opens only under the one name that `handOver` returned, and only once.
+// stream opens only under the one name that `offer` returned, and only once.
 //
 // The name keeps the file's extension (letters and digits only), which libmpv's format probing
 // takes as a hint; it carries nothing else of the user's name.
 //
-// Threads and ownership: `registerWith`, `handOver` and `withdraw` run on the UI thread. libmpv
+// Threads and ownership: `registerWith`, `offer` and `withdraw` run on the UI thread. libmpv
 // opens the stream on one of its threads and reads, seeks and closes it on its demuxer thread.
 // The stream shares its ReadWatch with the backend; it owns its descriptor. The source must
 // outlive the libmpv core it is registered with.
@@ -77,7 +77,7 @@ class FileStreamSource {
   bool registerWith(mpv_handle* handle);
   // The name under which libmpv opens the file whose name's bytes are `path`, watched by `watch`,
   // whose content ends as `content` tells. A name handed over before and never opened is dropped.
-  QString handOver(const QByteArray& path, std::shared_ptr<ReadWatch> watch, const ContentEnd& content);
+  QString offer(const QByteArray& path, std::shared_ptr<ReadWatch> watch, const ContentEnd& content);
   void withdraw();
 
  private:

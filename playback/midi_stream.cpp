@@ -31,7 +31,7 @@ bool MidiStreamSource::registerWith(mpv_handle* handle) {
   return mpv_stream_cb_add_ro(handle, kProtocol, this, &MidiStreamSource::open) >= 0;
 }
 
-QString MidiStreamSource::handOver(std::unique_ptr<MidiRenderer> renderer) {
+QString MidiStreamSource::offer(std::unique_ptr<MidiRenderer> renderer) {
   const QString name = QStringLiteral("%1://%2").arg(QLatin1String(kProtocol)).arg(++serial_);
   std::unique_ptr<MidiRenderer> dropped;
   {

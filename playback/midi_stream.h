@@ -17,12 +17,12 @@ class MidiRenderer;
 // output, volume, pause, position and seeks stay libmpv's.
 //
 // Nothing else becomes reachable through the protocol: a stream opens only under the one name
-// that `handOver` returned, and only once (the name carries a serial number); every other name
+// that `offer` returned, and only once (the name carries a serial number); every other name
 // fails. Names the user gives are made absolute paths before they reach libmpv, so they never
 // name the protocol; and the stream's content is a WAV image this program made, which refers
 // to nothing.
 //
-// Threads and ownership: `registerWith`, `handOver` and `withdraw` run on the UI thread. libmpv
+// Threads and ownership: `registerWith`, `offer` and `withdraw` run on the UI thread. libmpv
 // opens the stream on one of its threads and reads, seeks and closes it on its demuxer thread.
 // The renderer passes from the UI thread to the stream under `mutex_`; from then on the stream
 // owns it (it is freed when libmpv closes the stream) and the UI thread never touches it again.
@@ -40,7 +40,7 @@ class MidiStreamSource {
   bool registerWith(mpv_handle* handle);
   // Hands `renderer` over to the next stream libmpv opens under the returned name. A renderer
   // handed over before and never opened is dropped.
-  QString handOver(std::unique_ptr<MidiRenderer> renderer);
+  QString offer(std::unique_ptr<MidiRenderer> renderer);
   // Drops a renderer that was handed over and never opened (the load failed or was replaced).
   void withdraw();
 

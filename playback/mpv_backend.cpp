@@ -244,7 +244,7 @@ int MpvBackend::prepareTarget(OpenCheck& check, QString& target) {
   if (!check.midi) {
     file_.reads = std::make_shared<ReadWatch>();
     file_.reads->setShare(check.share);
-    target = engine_->files.handOver(fileNameBytes(check.media), file_.reads, check.content);
+    target = engine_->files.offer(fileNameBytes(check.media), file_.reads, check.content);
     return kResultOk;
   }
   // A MIDI file plays as the synthesizer's sound, served to libmpv under a private name.
@@ -253,7 +253,7 @@ int MpvBackend::prepareTarget(OpenCheck& check, QString& target) {
   if (!renderer) {
     return kErrorSoundFontUnreadable;
   }
-  target = engine_->midiStreams.handOver(std::move(renderer));
+  target = engine_->midiStreams.offer(std::move(renderer));
   return kResultOk;
 }
 

@@ -447,7 +447,7 @@ TEST(OpenDialogStartFolder, TheFolderOfTheFileOpenedLastHoweverOpenedAndAfterARe
   const QString byCommandLine = folder("kommandozeile");
   const QString byDialog = folder("dialog");
   const QString byDrop = folder("abgelegt");
-  const QString byHandOver = folder("übergeben");
+  const QString byForwardedStart = folder("übergeben");
   const QString song = QStringLiteral("/lied.mp3");
   const auto startFolder = [](WindowFixture& f) {
     f.dialog->requests.clear();
@@ -468,21 +468,21 @@ TEST(OpenDialogStartFolder, TheFolderOfTheFileOpenedLastHoweverOpenedAndAfterARe
     f.run([&] { f.w().OpenDroppedFile(byDrop + song); });
     EXPECT_EQ(startFolder(f), byDrop);
 
-    // A hand-over from a second start and the desktop's open run the command line's open.
-    f.run([&] { f.w().OpenSequence(byHandOver + song, [] {}); });
-    EXPECT_EQ(startFolder(f), byHandOver);
+    // A second start's forwarded file and the desktop's open run the command line's open.
+    f.run([&] { f.w().OpenSequence(byForwardedStart + song, [] {}); });
+    EXPECT_EQ(startFolder(f), byForwardedStart);
 
     // A name in a folder that does not exist leaves the folder as it was.
     f.backend->openResult = 102;
     f.run([&] { f.w().OpenSequence(root.filePath(QStringLiteral("fehlt/x.mp3")), [] {}); });
-    EXPECT_EQ(startFolder(f), byHandOver);
+    EXPECT_EQ(startFolder(f), byForwardedStart);
   }
   {
     WindowFixture restarted;
-    EXPECT_EQ(startFolder(restarted), byHandOver);
+    EXPECT_EQ(startFolder(restarted), byForwardedStart);
   }
   // A folder that has gone since is not offered.
-  ASSERT_TRUE(QDir(byHandOver).removeRecursively());
+  ASSERT_TRUE(QDir(byForwardedStart).removeRecursively());
   {
     WindowFixture restarted;
     EXPECT_EQ(startFolder(restarted), QString());

@@ -48,7 +48,7 @@ struct MainFensterServices {
 // (creation, layout, shutdown), window_handling.cpp (drag, switches), opening.cpp,
 // transport.cpp, position_tracking.cpp, seeking.cpp, volume.cpp, and the other input paths:
 // file_drop.cpp, keyboard.cpp, accessibility.cpp (names for screen readers),
-// hand_over_receiver.* (a second start's file) and mpris_* (the desktop's media controls).
+// forwarded_start_receiver.* (a second start's file) and mpris_* (the desktop's media controls).
 class TMainFenster : public SkinForm {
   Q_OBJECT
 
@@ -183,7 +183,7 @@ class TMainFenster : public SkinForm {
   static bool Shown(const QWidget* control) { return !control->isHidden(); }
 
   // --- User commands (user_commands.cpp) ---
-  // What the command line, the keys, the desktop's media controls and the hand-over ask; each
+  // What the command line, the keys, the desktop's media controls and a forwarded start ask; each
   // runs the handler of the matching click or drag.
   // Opens `fileName` as the command line does (no mode steps) and plays it.
   void OpenFile(const QString& fileName);

@@ -35,7 +35,7 @@ void MprisRootAdaptor::Raise() {
 }
 
 void MprisRootAdaptor::Quit() {
-  // Ending begins now, not when the click runs: a hand-over that comes in between is refused,
+  // Ending begins now, not when the click runs: a forwarded start that comes in between is refused,
   // so the start that sent it runs the player itself.
   service_.window().BeginClosing();
   service_.post([this] { service_.window().CloseBtnClick(); });

@@ -27,7 +27,7 @@ void TMainFenster::FormCreate() {
 void TMainFenster::OpenSequence(const QString& fileName, const std::function<void()>& modeSteps) {
   Player.setFileName(fileName);
   // The dialog starts where the file opened now lies, however it came (the dialog, the command
-  // line, a drop, a hand-over, the desktop's media controls), and there after a restart.
+  // line, a drop, a forwarded start, the desktop's media controls), and there after a restart.
   const QFileInfo file(fileName);
   if (file.absoluteDir().exists()) {
     OpenDlg.initialDir = file.absolutePath();

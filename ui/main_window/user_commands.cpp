@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's commands as every way in asks them: the command line, the keys, the desktop's
-// media controls, the hand-over from a later start. Each runs what the matching click (or drag)
+// media controls, a later start's forwarded request. Each runs what the matching click (or drag)
 // runs, so the window behaves the same whichever way a command came.
 #include <algorithm>
 

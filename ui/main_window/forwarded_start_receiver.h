@@ -15,32 +15,33 @@ class TMainFenster;
 // Where a second start of Quorvi in the same desktop session finds the first one: the first
 // start owns this bus name and serves this object; a later start sends it its file (or asks for
 // the window) and ends.
-inline constexpr const char* kHandOverService = "org.quorvi.quorvi";
-inline constexpr const char* kHandOverPath = "/org/quorvi/quorvi";
-inline constexpr const char* kHandOverInterface = "org.quorvi.quorvi.HandOver";
+inline constexpr const char* kPlayerService = "org.quorvi.quorvi";
+inline constexpr const char* kPlayerPath = "/org/quorvi/quorvi";
+// The interface keeps the name it had when a later start's request was called a hand-over, so
+// players of either age understand each other.
+inline constexpr const char* kForwardInterface = "org.quorvi.quorvi.HandOver";
 // The answer of a player that is ending: the request was not taken, and the name is free
 // already, so the start that asked runs the player itself.
-inline constexpr const char* kHandOverEndingError = "org.quorvi.quorvi.Error.Ending";
+inline constexpr const char* kForwardEndingError = "org.quorvi.quorvi.Error.Ending";
 
-// The first start's end of the hand-over, exported on the session bus (its scriptable slots).
-// What a request asks for runs as the event loop's next event, so an error reaches the error
-// box as a click's would, and a request that comes while the splash shows waits for no user.
-// The request is answered in that event, just before its work: a player that began to end
-// meanwhile refuses it instead (kHandOverEndingError), so no request is acknowledged and then
-// lost with the program. It is created before the window (the bus name that decides which
-// start is first is claimed before the window exists) and told the window once that is built;
-// requests are only dispatched from the event loop, which runs after that.
-class HandOverReceiver : public QObject, protected QDBusContext {
+// The first start's end of a later start's forwarded request, exported on the session bus (its scriptable
+// slots). What a request asks for runs as the event loop's next event, so an error reaches the error box as a
+// click's would, and a request that comes while the splash shows waits for no user. The request is answered
+// in that event, just before its work: a player that began to end meanwhile refuses it instead
+// (kForwardEndingError), so no request is acknowledged and then lost with the program. It is created before
+// the window (the bus name that decides which start is first is claimed before the window exists) and told
+// the window once that is built; requests are only dispatched from the event loop, which runs after that.
+class ForwardedStartReceiver : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.quorvi.quorvi.HandOver")
 
  public:
-  explicit HandOverReceiver(QObject* parent = nullptr);
+  explicit ForwardedStartReceiver(QObject* parent = nullptr);
 
   // The window the requests go to. When it begins to end, the name is given up on the bus
   // servedOn named, before the close animation, and requests are refused from then on.
   void setWindow(TMainFenster* window);
-  // This start owns kHandOverService on `bus`.
+  // This start owns kPlayerService on `bus`.
   void servedOn(const QDBusConnection& bus);
 
  public Q_SLOTS:

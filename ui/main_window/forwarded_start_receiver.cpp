@@ -1,33 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/main_window/hand_over_receiver.h"
+#include "ui/main_window/forwarded_start_receiver.h"
 
 #include <QMetaObject>
 
 #include "ui/main_window/main_fenster.h"
 
-HandOverReceiver::HandOverReceiver(QObject* parent) : QObject(parent) {}
+ForwardedStartReceiver::ForwardedStartReceiver(QObject* parent) : QObject(parent) {}
 
-void HandOverReceiver::setWindow(TMainFenster* window) {
+void ForwardedStartReceiver::setWindow(TMainFenster* window) {
   window_ = window;
   if (window != nullptr) {
-    connect(window, &TMainFenster::closingBegun, this, &HandOverReceiver::giveUpName);
+    connect(window, &TMainFenster::closingBegun, this, &ForwardedStartReceiver::giveUpName);
   }
 }
 
-void HandOverReceiver::servedOn(const QDBusConnection& bus) {
+void ForwardedStartReceiver::servedOn(const QDBusConnection& bus) {
   bus_ = bus;
 }
 
-void HandOverReceiver::giveUpName() {
+void ForwardedStartReceiver::giveUpName() {
   if (bus_) {
     // Synchronous: once this returns, the bus gives the name to the next start that asks.
-    bus_->unregisterService(QString::fromLatin1(kHandOverService));
+    bus_->unregisterService(QString::fromLatin1(kPlayerService));
     bus_.reset();
   }
 }
 
 template <typename Work>
-void HandOverReceiver::takeRequest(Work work) {
+void ForwardedStartReceiver::takeRequest(Work work) {
   std::optional<std::pair<QDBusConnection, QDBusMessage>> request;
   if (calledFromDBus()) {
     setDelayedReply(true);
@@ -40,7 +40,7 @@ void HandOverReceiver::takeRequest(Work work) {
         if (request) {
           const auto& [bus, call] = *request;
           bus.send(taken ? call.createReply()
-                         : call.createErrorReply(QString::fromLatin1(kHandOverEndingError),
+                         : call.createErrorReply(QString::fromLatin1(kForwardEndingError),
                                                  QStringLiteral("Quorvi wird beendet.")));
         }
         if (taken) {
@@ -50,10 +50,10 @@ void HandOverReceiver::takeRequest(Work work) {
       Qt::QueuedConnection);
 }
 
-void HandOverReceiver::Open(const QString& fileName) {
+void ForwardedStartReceiver::Open(const QString& fileName) {
   takeRequest([fileName](TMainFenster& window) { window.OpenFile(fileName); });
 }
 
-void HandOverReceiver::Raise() {
+void ForwardedStartReceiver::Raise() {
   takeRequest([](TMainFenster& window) { window.BringToFront(); });
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first start's end of the hand-over, called over a private session bus as a second start
+// The first start's end of a forwarded start, called over a private session bus as a second start
 // calls it.
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -17,7 +17,7 @@
 #include "app/single_instance.h"
 #include "tests/support/session_bus_daemon.h"
 #include "tests/support/window_fixture.h"
-#include "ui/main_window/hand_over_receiver.h"
+#include "ui/main_window/forwarded_start_receiver.h"
 #include "ui/main_window/mpris_service.h"
 #include "ui/tray_icon.h"
 
@@ -31,7 +31,7 @@ void settle() {
   }
 }
 
-class HandOver : public ::testing::Test {
+class ForwardedStart : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bus.running()) << bus.startError().toStdString();
@@ -42,9 +42,9 @@ class HandOver : public ::testing::Test {
 
   void serve(TMainFenster& window) {
     receiver.setWindow(&window);
-    ASSERT_TRUE(server->registerObject(QString::fromLatin1(kHandOverPath), &receiver,
+    ASSERT_TRUE(server->registerObject(QString::fromLatin1(kPlayerPath), &receiver,
                                        QDBusConnection::ExportScriptableSlots));
-    ASSERT_TRUE(server->registerService(QString::fromLatin1(kHandOverService)));
+    ASSERT_TRUE(server->registerService(QString::fromLatin1(kPlayerService)));
     receiver.servedOn(*server);
   }
 
@@ -54,9 +54,9 @@ class HandOver : public ::testing::Test {
   }
 
   QDBusMessage call(const QString& method, const QVariantList& arguments = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kHandOverService),
-                                                          QString::fromLatin1(kHandOverPath),
-                                                          QString::fromLatin1(kHandOverInterface), method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kPlayerService), QString::fromLatin1(kPlayerPath),
+                                       QString::fromLatin1(kForwardInterface), method);
     message.setArguments(arguments);
     const QDBusMessage reply = client->call(message, QDBus::BlockWithGui, 5000);
     settle();
@@ -77,12 +77,12 @@ class HandOver : public ::testing::Test {
   SessionBusDaemon bus;
   std::unique_ptr<QDBusConnection> server;
   std::unique_ptr<QDBusConnection> client;
-  HandOverReceiver receiver;
+  ForwardedStartReceiver receiver;
 };
 
 // The handed-over file opens as the command line's file does: the open sequence without the
 // mode steps of the dialog, in whatever mode the window is.
-TEST_F(HandOver, OpenRunsTheCommandLineOpen) {
+TEST_F(ForwardedStart, OpenRunsTheCommandLineOpen) {
   WindowFixture cli({QStringLiteral("/musik/zweites.mp3")});
   cli.backend->lengthMs = 30000;
   cli.run([&] { cli.w().FormCreate(); });
@@ -111,7 +111,7 @@ TEST_F(HandOver, OpenRunsTheCommandLineOpen) {
 
 // A start without a file, and the media controls' Raise, bring a window hidden in the tray back
 // the way the tray icon's click does.
-TEST_F(HandOver, RaiseRestoresTheWindowFromTheTray) {
+TEST_F(ForwardedStart, RaiseRestoresTheWindowFromTheTray) {
   WindowFixture f;
   serve(f.w());
   hideToTray(f);
@@ -137,7 +137,7 @@ TEST_F(HandOver, RaiseRestoresTheWindowFromTheTray) {
 // player began to end as the Quit came, so the request is refused, not acknowledged and then
 // lost with the program, and both names are free by then, so the start that asked becomes
 // the player itself.
-TEST_F(HandOver, AnEndingPlayerRefusesTheRequestAndHasGivenUpItsNames) {
+TEST_F(ForwardedStart, AnEndingPlayerRefusesTheRequestAndHasGivenUpItsNames) {
   struct Row {
     const char* what;
     const char* request;
@@ -161,8 +161,8 @@ TEST_F(HandOver, AnEndingPlayerRefusesTheRequestAndHasGivenUpItsNames) {
     f.backend->commands.clear();
 
     QDBusMessage request = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kHandOverService), QString::fromLatin1(kHandOverPath),
-        QString::fromLatin1(kHandOverInterface), QString::fromLatin1(row.request));
+        QString::fromLatin1(kPlayerService), QString::fromLatin1(kPlayerPath),
+        QString::fromLatin1(kForwardInterface), QString::fromLatin1(row.request));
     if (QLatin1String(row.request) == QLatin1String("Open")) {
       request << QStringLiteral("/musik/zweites.mp3");
     }
@@ -182,17 +182,17 @@ TEST_F(HandOver, AnEndingPlayerRefusesTheRequestAndHasGivenUpItsNames) {
     }
     ASSERT_TRUE(asked.isFinished());
     EXPECT_TRUE(asked.isError());
-    EXPECT_EQ(asked.error().name(), QLatin1String(kHandOverEndingError));
+    EXPECT_EQ(asked.error().name(), QLatin1String(kForwardEndingError));
     EXPECT_TRUE(quit);
     EXPECT_FALSE(f.backend->commands.contains(QStringLiteral("open /musik/zweites.mp3")))
         << f.backend->commands.join(", ").toStdString();
-    EXPECT_FALSE(registered(kHandOverService));
+    EXPECT_FALSE(registered(kPlayerService));
     EXPECT_FALSE(registered(kMprisService));
-    server->unregisterObject(QString::fromLatin1(kHandOverPath));
+    server->unregisterObject(QString::fromLatin1(kPlayerPath));
   }
 }
 
-// The running player's end of the hand-over as a test answers it, one request at a time.
+// The running player's end of a forwarded start as a test answers it, one request at a time.
 class ScriptedOwner : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.quorvi.quorvi.HandOver")
@@ -215,7 +215,7 @@ class ScriptedOwner : public QObject, protected QDBusContext {
 // gave its name up (it refuses requests once it is ending, having released the name first),
 // the later start becomes the first itself; a player that is still there and answers with an
 // error is left alone, and the start runs off the bus.
-TEST_F(HandOver, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
+TEST_F(ForwardedStart, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
   enum class Then { GiveUpNameAndRefuse, GoAway, OnlyRefuse };
   struct Row {
     const char* what;
@@ -224,7 +224,7 @@ TEST_F(HandOver, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
     StartRole role;
   };
   const Row rows[] = {
-      {"refused by a player that is ending", Then::GiveUpNameAndRefuse, kHandOverEndingError,
+      {"refused by a player that is ending", Then::GiveUpNameAndRefuse, kForwardEndingError,
        StartRole::First},
       {"the player went away without answering", Then::GoAway, nullptr, StartRole::First},
       {"refused by a player that stays", Then::OnlyRefuse, "org.freedesktop.DBus.Error.Failed",
@@ -236,17 +236,17 @@ TEST_F(HandOver, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
     std::optional<QDBusConnection> ownerConnection = bus.connect(ownerName);
     QDBusConnection& owner = *ownerConnection;
     ScriptedOwner scripted;
-    ASSERT_TRUE(owner.registerObject(QString::fromLatin1(kHandOverPath), &scripted,
+    ASSERT_TRUE(owner.registerObject(QString::fromLatin1(kPlayerPath), &scripted,
                                      QDBusConnection::ExportScriptableSlots));
-    ASSERT_TRUE(owner.registerService(QString::fromLatin1(kHandOverService)));
+    ASSERT_TRUE(owner.registerService(QString::fromLatin1(kPlayerService)));
 
     // The later start asks from a thread of its own; this one plays the owner.
     QDBusConnection later = bus.connect(ownerName + QStringLiteral(" later"));
     std::atomic<bool> decided = false;
     std::optional<StartRole> role;
     std::thread start([&] {
-      HandOverReceiver itsReceiver;
-      role = claimOrHandOver(later, itsReceiver, {QStringLiteral("/musik/zweites.mp3")});
+      ForwardedStartReceiver itsReceiver;
+      role = claimOrForward(later, itsReceiver, {QStringLiteral("/musik/zweites.mp3")});
       decided = true;
     });
     QElapsedTimer clock;
@@ -257,7 +257,7 @@ TEST_F(HandOver, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
     ASSERT_TRUE(scripted.request.has_value()) << "the later start never asked";
     switch (row.then) {
       case Then::GiveUpNameAndRefuse:
-        owner.unregisterService(QString::fromLatin1(kHandOverService));
+        owner.unregisterService(QString::fromLatin1(kPlayerService));
         scripted.answer(owner, QString::fromLatin1(row.error));
         break;
       case Then::GoAway:
@@ -272,8 +272,7 @@ TEST_F(HandOver, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
     start.join();
     ASSERT_TRUE(role.has_value());
     EXPECT_EQ(static_cast<int>(*role), static_cast<int>(row.role));
-    const QDBusReply<QString> holder =
-        client->interface()->serviceOwner(QString::fromLatin1(kHandOverService));
+    const QDBusReply<QString> holder = client->interface()->serviceOwner(QString::fromLatin1(kPlayerService));
     if (row.role == StartRole::First) {
       EXPECT_EQ(holder.value(), later.baseService());
     }
@@ -284,4 +283,4 @@ TEST_F(HandOver, ALaterStartClaimsTheNameWhenThePlayerItAskedLetItGo) {
 
 }  // namespace
 
-#include "hand_over_test.moc"
+#include "forwarded_start_test.moc"
