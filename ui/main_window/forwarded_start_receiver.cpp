@@ -51,7 +51,7 @@ void ForwardedStartReceiver::takeRequest(Work work) {
 }
 
 void ForwardedStartReceiver::Open(const QString& fileName) {
-  takeRequest([fileName](TMainFenster& window) { window.OpenFile(fileName); });
+  takeRequest([fileName](TMainFenster& window) { window.OpenFileCommand(fileName); });
 }
 
 void ForwardedStartReceiver::Raise() {

@@ -104,8 +104,8 @@ void TMainFenster::keyPressEvent(QKeyEvent* event) {
     case KeyCommand::Pause:
       // Space while playing (the lit Play_on above, Pause shown): it pauses; a pause key never
       // resumes nor starts.
-      if (clickable(Play_on) && clickable(Pause) && Play->isHidden()) {
-        PlayPause();
+      if (clickable(Play_on) && clickable(Pause)) {
+        PauseCommand();
       }
       break;
     case KeyCommand::Back:
@@ -120,7 +120,7 @@ void TMainFenster::keyPressEvent(QKeyEvent* event) {
       break;
     case KeyCommand::Stop:
       if (clickable(Stop)) {
-        StopClick();
+        StopCommand();
       }
       break;
     case KeyCommand::VolumeUp:
@@ -129,7 +129,7 @@ void TMainFenster::keyPressEvent(QKeyEvent* event) {
       // the position within its range.
       if (clickable(Slider2)) {
         const int step = command == KeyCommand::VolumeUp ? kVolumeKeyStep : -kVolumeKeyStep;
-        SetVolume(Slider2->position() + step);
+        SetVolumeCommand(Slider2->position() + step);
       }
       break;
     case KeyCommand::Open:

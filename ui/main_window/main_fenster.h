@@ -163,11 +163,6 @@ class TMainFenster : public SkinForm {
   void DotClick();
   void Slider2Changed();
 
-  // The click on the upper picture of the play pair, as the user sees it: PlayClick while Play
-  // shows (start and stopped), else Play_onClick (pause while playing, resume while paused).
-  // The keyboard's Space and the desktop's play/pause command run it.
-  void PlayPause();
-
   // The desktop's request to see the player (a second start without a file, the media controls'
   // Raise): the click on the tray icon that brings a hidden application back, then the window
   // comes to the front.
@@ -186,12 +181,22 @@ class TMainFenster : public SkinForm {
   // What the command line, the keys, the desktop's media controls and a forwarded start ask; each
   // runs the handler of the matching click or drag.
   // Opens `fileName` as the command line does (no mode steps) and plays it.
-  void OpenFile(const QString& fileName);
+  void OpenFileCommand(const QString& fileName);
+  // The click on the upper picture of the play pair, as the user sees it: PlayClick while Play
+  // shows (start and stopped), else Play_onClick (pause while playing, resume while paused).
+  // The keyboard's Space and the desktop's play/pause command run it.
+  void PlayPause();
+  // Starts (PlayClick) or resumes (Play_onClick); nothing while playing.
+  void PlayCommand();
+  // Pauses (PauseClick) while playing; nothing otherwise.
+  void PauseCommand();
+  // StopClick, where the Stop button takes clicks.
+  void StopCommand();
   // The position slider dragged to `ms` (clamped to the media); a move to the end or past it
   // while the media would play on ends the media there instead of starting it again.
-  void MoveTo(qint64 ms);
+  void MoveToCommand(qint64 ms);
   // The volume slider dragged to `position` (the slider keeps it within its range).
-  void SetVolume(int position);
+  void SetVolumeCommand(int position);
 
   // --- Shared steps of the handlers ---
   static void ShowAndHide(QWidget* a, QWidget* b);

@@ -73,7 +73,7 @@ void MprisPlayerAdaptor::setVolume(double volume) {
   service_.post([this, volume] {
     TMainFenster& w = service_.window();
     const double share = std::clamp(volume, 0.0, 1.0);
-    w.SetVolume(static_cast<std::int32_t>(std::lround(share * w.Slider2->maximum())));
+    w.SetVolumeCommand(static_cast<std::int32_t>(std::lround(share * w.Slider2->maximum())));
   });
 }
 
@@ -87,9 +87,8 @@ bool MprisPlayerAdaptor::canUseTransport() const {
 
 void MprisPlayerAdaptor::Pause() {
   service_.post([this] {
-    TMainFenster& w = service_.window();
-    if (service_.fileOpen() && TMainFenster::Shown(w.Pause)) {
-      w.PauseClick();
+    if (service_.fileOpen()) {
+      service_.window().PauseCommand();
     }
   });
 }
@@ -104,29 +103,16 @@ void MprisPlayerAdaptor::PlayPause() {
 
 void MprisPlayerAdaptor::Stop() {
   service_.post([this] {
-    TMainFenster& w = service_.window();
-    if (service_.fileOpen() && w.Stop->isEnabled()) {
-      w.StopClick();
+    if (service_.fileOpen()) {
+      service_.window().StopCommand();
     }
   });
 }
 
 void MprisPlayerAdaptor::Play() {
   service_.post([this] {
-    TMainFenster& w = service_.window();
-    if (!service_.fileOpen()) {
-      return;
-    }
-    switch (w.State()) {
-      case TMainFenster::PlayerState::Start:
-      case TMainFenster::PlayerState::Stopped:
-        w.PlayClick();
-        break;
-      case TMainFenster::PlayerState::Paused:
-        w.Play_onClick();
-        break;
-      case TMainFenster::PlayerState::Playing:
-        break;
+    if (service_.fileOpen()) {
+      service_.window().PlayCommand();
     }
   });
 }
@@ -136,7 +122,7 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     if (service_.fileOpen()) {
       // In milliseconds before the sum: no offset, INT64_MIN and INT64_MAX included, can make
       // it overflow.
-      service_.window().MoveTo(qint64{service_.window().Player.position()} + offset / 1000);
+      service_.window().MoveToCommand(qint64{service_.window().Player.position()} + offset / 1000);
     }
   });
 }
@@ -147,7 +133,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
         position > service_.length()) {
       return;
     }
-    service_.window().MoveTo(position / 1000);
+    service_.window().MoveToCommand(position / 1000);
   });
 }
 
@@ -158,5 +144,5 @@ void MprisPlayerAdaptor::OpenUri(const QString& uri) {
                         QStringLiteral("Nur lokale Dateien (file://) können geöffnet werden."));
     return;
   }
-  service_.post([this, fileName = *fileName] { service_.window().OpenFile(fileName); });
+  service_.post([this, fileName = *fileName] { service_.window().OpenFileCommand(fileName); });
 }

@@ -19,7 +19,7 @@
 void TMainFenster::FormCreate() {
   FDragging = false;
   if (!arguments_.isEmpty()) {
-    OpenFile(arguments_.constFirst());
+    OpenFileCommand(arguments_.constFirst());
   }
   UpdateVolLevHint();
 }

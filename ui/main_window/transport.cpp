@@ -71,14 +71,6 @@ void TMainFenster::Pause_onClick() {
   Timer->start();
 }
 
-void TMainFenster::PlayPause() {
-  if (Shown(Play)) {
-    PlayClick();
-  } else if (Shown(Play_on)) {
-    Play_onClick();
-  }
-}
-
 void TMainFenster::StopClick() {
   Player.stop();
   Player.setPosition(0);

@@ -7,11 +7,45 @@
 #include "ui/main_window/main_fenster.h"
 #include "widgets/bitmap_slider.h"
 
-void TMainFenster::OpenFile(const QString& fileName) {
+void TMainFenster::OpenFileCommand(const QString& fileName) {
   OpenSequence(fileName, [] {});
 }
 
-void TMainFenster::MoveTo(qint64 ms) {
+void TMainFenster::PlayPause() {
+  if (Shown(Play)) {
+    PlayClick();
+  } else if (Shown(Play_on)) {
+    Play_onClick();
+  }
+}
+
+void TMainFenster::PlayCommand() {
+  switch (State()) {
+    case PlayerState::Start:
+    case PlayerState::Stopped:
+      PlayClick();
+      break;
+    case PlayerState::Paused:
+      Play_onClick();
+      break;
+    case PlayerState::Playing:
+      break;
+  }
+}
+
+void TMainFenster::PauseCommand() {
+  if (State() == PlayerState::Playing) {
+    PauseClick();
+  }
+}
+
+void TMainFenster::StopCommand() {
+  if (Stop->isEnabled()) {
+    StopClick();
+  }
+}
+
+void TMainFenster::MoveToCommand(qint64 ms) {
   const qint64 length = Player.length();
   if (ms >= length && Shown(Pause)) {
     // The slider's handler would play on after the seek, and a play at the end of the media
@@ -27,7 +61,7 @@ void TMainFenster::MoveTo(qint64 ms) {
   Slider1Changed();
 }
 
-void TMainFenster::SetVolume(int position) {
+void TMainFenster::SetVolumeCommand(int position) {
   Slider2->setPosition(position);
   Slider2Changed();
 }
