@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/device_text.h"
 
-#include <fontconfig/fontconfig.h>
-
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
@@ -13,38 +9,6 @@
 #include <memory>
 
 namespace {
-
-// The file fontconfig holds for the family and style Qt resolved the font to.
-QString fontFileOf(const QFontInfo& info) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY,
-                     reinterpret_cast<const FcChar8*>(info.family().toUtf8().constData()));
-  if (!info.styleName().isEmpty()) {
-    FcPatternAddString(pattern, FC_STYLE,
-                       reinterpret_cast<const FcChar8*>(info.styleName().toUtf8().constData()));
-  }
-  FcPatternAddBool(pattern, FC_SCALABLE, FcFalse);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  QString file;
-  if (match != nullptr) {
-    FcChar8* family = nullptr;
-    FcChar8* path = nullptr;
-    FcBool scalable = FcTrue;
-    // fontconfig answers with its best face whatever was asked; only the asked family counts.
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        QString::fromUtf8(reinterpret_cast<const char*>(family)) == info.family() &&
-        FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable == FcFalse &&
-        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-      file = QString::fromUtf8(reinterpret_cast<const char*>(path));
-    }
-    FcPatternDestroy(match);
-  }
-  return file;
-}
 
 // One raw font per file and device size, kept for the program's life: a handful at most.
 const QRawFont& rawFontAt(const QString& file, int pixelSize) {
@@ -58,14 +22,6 @@ const QRawFont& rawFontAt(const QString& file, int pixelSize) {
 }
 
 }  // namespace
-
-BitmapFace bitmapFaceOf(const QFont& font) {
-  const QFontInfo info(font);
-  if (QFontDatabase::isSmoothlyScalable(info.family(), info.styleName())) {
-    return {};
-  }
-  return BitmapFace{fontFileOf(info), info.pixelSize()};
-}
 
 void drawDeviceText(QPainter& painter, const QRect& rect, int flags, const QString& text, const QFont& font,
                     const BitmapFace& face) {

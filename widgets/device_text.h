@@ -6,20 +6,13 @@
 #include <QRect>
 #include <QString>
 
+#include "widgets/bitmap_face.h"
+
 // Text of bitmap faces on scaled screens. Qt's font database knows only one strike of a bitmap
 // face with several (the skin's terminal face has nine, 12 to 32 pixels), so on a 2x screen Qt
 // draws its 12-pixel strike where 24 pixels belong: digits half as tall as their places, spread
 // over twice their width. Such text is drawn from the face's own file at the strike for the
 // device size instead.
-
-// The face behind `font`, looked up once per font (not per paint): invalid unless `font`
-// resolves to a face with fixed-size strikes only.
-struct BitmapFace {
-  QString file;       // the face's font file
-  int pixelSize = 0;  // the strike Qt draws at a ratio of 1
-  bool isValid() const { return !file.isEmpty() && pixelSize > 0; }
-};
-BitmapFace bitmapFaceOf(const QFont& font);
 
 // Draws `text` like QPainter::drawText(rect, flags, text) with `font` and the painter's pen. A
 // valid `face` at a device pixel ratio other than 1 is drawn from its strike nearest the device

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/progress_core.h"
 
-#include <QFontMetrics>
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include "widgets/progress_caption.h"
 
 int progressPercent(std::int32_t position, std::int32_t minimum, std::int32_t maximum) {
   if (maximum == minimum) {
@@ -242,23 +241,16 @@ void ProgressCore::drawBlocks() {
 }
 
 void ProgressCore::drawText(QImage& target) {
-  const int cw = size_.width();
-  const int ch = size_.height();
-  QPainter painter(&target);
-  if (&target != &image_) {
-    // The frames are already drawn here; the caption stays inside them, as it does when the
-    // frames are drawn over it.
-    const int inset = borderSingle_ ? 3 : 1;
-    painter.setClipRect(QRect(inset, inset, cw - 2 * inset, ch - 2 * inset));
-  }
-  painter.setPen(textColor_);
-  const QFontMetrics metrics(font_);
-  const int advance = metrics.horizontalAdvance(caption_);
-  const int centreWidth = textCentered_ ? cw : fill_;
-  const int x = std::max(0, (centreWidth - advance) / 2);
-  const int y = std::max(0, (ch - metrics.height()) / 2);
-  drawDeviceText(painter, QRect(x, y, advance, metrics.height()), Qt::AlignLeft | Qt::AlignTop, caption_,
-                 font_, bitmapFace_);
+  // Where the frames are already drawn (the picture at the device resolution), the caption stays
+  // inside them, as it does when the frames are drawn over it.
+  const int clipInset = &target == &image_ ? 0 : (borderSingle_ ? 3 : 1);
+  drawProgressCaption(target, size_, fill_,
+                      ProgressCaption{.text = caption_,
+                                      .font = font_,
+                                      .face = bitmapFace_,
+                                      .color = textColor_,
+                                      .centred = textCentered_},
+                      clipInset);
 }
 
 void ProgressCore::drawBorder() {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "widgets/device_text.h"
+#include "widgets/bitmap_face.h"
 
 // The share of the range that `position` has covered, in whole per cent:
 // (position − minimum) × 100 div (maximum − minimum), the product in 64 bits so that positions of
