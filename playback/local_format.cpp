@@ -41,6 +41,7 @@ struct ContentReader {
   int fd = -1;
   qint64 end = 0;
   qint64 offset = 0;
+  std::optional<ZeroRunWatch> zeroRuns;
   AVIOContext* io = nullptr;
 
   ContentReader() = default;
@@ -69,6 +70,16 @@ struct ContentReader {
     if (n <= 0) {
       return n == 0 ? AVERROR_EOF : AVERROR(errno);
     }
+    if (reader->zeroRuns) {
+      if (const std::optional<qint64> end =
+              reader->zeroRuns->note(reader->offset, reinterpret_cast<char*>(buffer), n)) {
+        reader->end = *end;
+        n = std::max<ssize_t>(0, ssize_t(*end - reader->offset));
+        if (n == 0) {
+          return AVERROR_EOF;
+        }
+      }
+    }
     reader->offset += n;
     return int(n);
   }
@@ -91,9 +102,9 @@ struct ContentReader {
   }
 };
 
-// Reads `path` through a ContentReader that ends at `end`; false when it is no readable
-// regular file.
-bool readUpTo(AVFormatContext* context, const QByteArray& path, qint64 end) {
+// Reads `path` through a ContentReader that ends where `content` says; false when it is no
+// readable regular file.
+bool readUpTo(AVFormatContext* context, const QByteArray& path, const ContentEnd& content) {
   constexpr int kBufferBytes = 64 * 1024;
   auto reader = std::make_unique<ContentReader>();
   reader->fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -101,7 +112,10 @@ bool readUpTo(AVFormatContext* context, const QByteArray& path, qint64 end) {
   if (reader->fd < 0 || ::fstat(reader->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     return false;
   }
-  reader->end = std::min<qint64>(info.st_size, end);
+  reader->end = std::min<qint64>(info.st_size, content.declared.value_or(info.st_size));
+  if (content.atZeroRun) {
+    reader->zeroRuns.emplace();
+  }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
   if (buffer == nullptr) {
     return false;
@@ -155,7 +169,8 @@ FormatContext openLocalFormat(const QString& path, FormatBounds* bounds) {
   Dictionary options;
   av_dict_set(options.get(), "protocol_whitelist", "file", 0);
   const QByteArray file = fileNameBytes(QFileInfo(path).absoluteFilePath());
-  if (bounds->contentEnd && !readUpTo(raw, file, *bounds->contentEnd)) {
+  const bool endsEarly = bounds->content.declared || bounds->content.atZeroRun;
+  if (endsEarly && !readUpTo(raw, file, bounds->content)) {
     FormatContextDeleter()(raw);
     bounds->context = nullptr;
     return nullptr;

@@ -11,6 +11,8 @@ extern "C" {
 #include <memory>
 #include <optional>
 
+#include "playback/content_end.h"
+
 // A local media file opened with libavformat for a look of our own, beside the engine: "file" is
 // the one protocol allowed, so no name inside the file leads anywhere else, and every blocking
 // step gives up at a deadline (slow storage).
@@ -48,7 +50,7 @@ struct FormatBounds {
   const FormatClock::time_point deadline;
   AVFormatContext* context = nullptr;  // set by openLocalFormat
   qint64 packetStart = 0;
-  std::optional<qint64> contentEnd;
+  ContentEnd content;  // where the file's content ends (content_end.h)
 
  private:
   mutable bool stoppedForPacketBytes_ = false;

@@ -199,8 +199,8 @@ int MpvBackend::open(const QString& fileName) {
   std::optional<qint64> scannedMs;
   if (!midi) {
     const std::optional<std::optional<qint64>> scan = readBounded<std::optional<qint64>>(
-        media.share, [path = media.path, end = media.content.declared](ReadWatch&) {
-          return scannedStreamDurationMs(path, {.contentEnd = end});
+        media.share, [path = media.path, content = media.content](ReadWatch&) {
+          return scannedStreamDurationMs(path, {.content = content});
         });
     if (!scan) {
       return fileLost().result;
@@ -291,8 +291,8 @@ bool MpvBackend::hasAudioTrack() const {
 
 std::optional<std::optional<SoundTrackFacts>> MpvBackend::soundTrackFactsOf(const MediaFile& media) const {
   return readBounded<std::optional<SoundTrackFacts>>(
-      media.share, [path = media.path, end = media.content.declared](ReadWatch&) {
-        return readSoundTrackFacts(path, end);
+      media.share, [path = media.path, content = media.content](ReadWatch&) {
+        return readSoundTrackFacts(path, content);
       });
 }
 

@@ -64,9 +64,9 @@ bool decoderAccepts(const AVCodecParameters& parameters) {
 
 }  // namespace
 
-std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path, std::optional<qint64> contentEnd) {
+std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path, const ContentEnd& content) {
   FormatBounds bounds(kReadBound);
-  bounds.contentEnd = contentEnd;
+  bounds.content = content;
   const FormatContext context = openLocalFormat(path, &bounds);
   if (!context) {
     return std::nullopt;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "playback/content_end.h"
+
 // What a local file's container says of its first sound track. The engine's own view of a file
 // is gone once it has given the file up, which it does at once when the sound's output cannot
 // start, sometimes before anyone could ask it; this look of our own then tells why.
@@ -15,7 +17,6 @@ struct SoundTrackFacts {
   bool decodable = true;
 };
 
-// Empty when `path` cannot be read as media or has no sound track. Nothing past `contentEnd` is
-// read (content_end.h).
-std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path,
-                                                   std::optional<qint64> contentEnd = {});
+// Empty when `path` cannot be read as media or has no sound track. Nothing past the end of the
+// content (`content`, content_end.h) is read.
+std::optional<SoundTrackFacts> readSoundTrackFacts(const QString& path, const ContentEnd& content = {});

@@ -31,7 +31,7 @@ std::optional<qint64> scannedStreamDurationMs(const QString& path, const StreamS
     return std::nullopt;
   }
   FormatBounds bounds(limits.maxTime);
-  bounds.contentEnd = limits.contentEnd;
+  bounds.content = limits.content;
   const FormatContext context = openLocalFormat(path, &bounds);
   if (!context || context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
     return std::nullopt;

@@ -701,7 +701,9 @@ TEST_F(MpvBackendTest, FilesPaddedWithZerosPlayTheirContentInBoundedMemory) {
     device->play();
     EXPECT_TRUE(pollUntil([&] { return device->position() == device->length(); }));
     std::cout << row.name << ": peak " << peakResidentBytes() / (1024 * 1024) << " MiB\n";
-    EXPECT_LT(peakResidentBytes(), kPeakBound);
+    if (kResidentMemoryIsTheProgramsOwn) {
+      EXPECT_LT(peakResidentBytes(), kPeakBound);
+    }
   }
 }
 

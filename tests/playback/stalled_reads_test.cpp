@@ -329,7 +329,9 @@ TEST(StalledReads, RepeatedStallsOnOneShareLeaveOneEngineBehind) {
             << ": " << afterAll << "\n";
   EXPECT_LE(afterAll.threads, afterFirst->threads);
   EXPECT_LE(afterAll.descriptors, afterFirst->descriptors);
-  EXPECT_LE(afterAll.residentMb, afterFirst->residentMb + 16);
+  if (kResidentMemoryIsTheProgramsOwn) {
+    EXPECT_LE(afterAll.residentMb, afterFirst->residentMb + 16);
+  }
   EXPECT_LE(MpvBackend::teardownsRunning(), 1);
 
   // Files elsewhere play meanwhile.
@@ -343,7 +345,9 @@ TEST(StalledReads, RepeatedStallsOnOneShareLeaveOneEngineBehind) {
   const Footprint released = Footprint::now();
   std::cout << "after the share answered: " << released << "\n";
   EXPECT_LE(released.threads, before.threads);
-  EXPECT_LE(released.residentMb, before.residentMb + 8);
+  if (kResidentMemoryIsTheProgramsOwn) {
+    EXPECT_LE(released.residentMb, before.residentMb + 8);
+  }
   d.device->setFileName(share.filePath());
   EXPECT_NO_THROW(d.device->open());
 }

@@ -35,6 +35,15 @@ QString writeAsfWithDamagedSound(const QString& dir, const QString& name, AsfDam
 // is missing.
 QString writeMovWithExternalData(const QString& dir, const QString& name);
 
+// Whether the process's resident memory is the program's own: under AddressSanitizer it is not
+// (freed memory waits in quarantine, and every byte has its shadow), and memory bounds are not
+// checked there.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool kResidentMemoryIsTheProgramsOwn = false;
+#else
+inline constexpr bool kResidentMemoryIsTheProgramsOwn = true;
+#endif
+
 // The process's peak resident memory since the last resetPeakResidentBytes(), in bytes (0 when
 // the kernel does not tell).
 qint64 peakResidentBytes();
