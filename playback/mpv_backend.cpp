@@ -240,7 +240,6 @@ int MpvBackend::open(const QString& fileName) {
 }
 
 int MpvBackend::prepareTarget(OpenCheck& check, QString& target) {
-  file_.share = check.share;
   if (!check.midi) {
     file_.reads = std::make_shared<ReadWatch>();
     file_.reads->setShare(check.share);

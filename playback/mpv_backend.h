@@ -174,8 +174,6 @@ class MpvBackend : public MediaBackend, public OutputLevel {
     QByteArray expectedPath;
     // The reads of the user's file (empty for a MIDI song, which is rendered, not read).
     std::shared_ptr<ReadWatch> reads;
-    // The file system that holds it (stalled_shares.h).
-    QByteArray share;
     // What the drained events told; the waits look at these.
     bool fileLoaded = false;
     // The loaded file's picture, as the demuxer tells it (0 when it has none).

@@ -97,10 +97,4 @@ bool isStalled(const QByteArray& share, qint64 boundMs) {
   });
 }
 
-int caught() {
-  const std::lock_guard lock(gMutex);
-  prune();
-  return int(gLeft.size());
-}
-
 }  // namespace stalled_shares

@@ -42,7 +42,4 @@ void leave(const std::shared_ptr<const ReadWatch>& reads);
 // Whether something left on `share` waits for a read that has not returned for `boundMs`.
 bool isStalled(const QByteArray& share, qint64 boundMs);
 
-// How many pieces of left work are still caught in reads (for the tests of the bound).
-int caught();
-
 }  // namespace stalled_shares

@@ -14,11 +14,12 @@
 #include "tests/support/pattern_media.h"
 #include "tests/support/real_playback_window.h"
 #include "ui/display_panel.h"
+#include "ui/open_dialog.h"
 #include "widgets/picture_button.h"
 
 namespace {
 
-constexpr int kVideoFilter = 2;
+constexpr int kVideoFilter = OpenDialog::kVideoFilter;
 constexpr int kSeconds = 2;
 constexpr qint32 kDurationMs = kSeconds * 1000;
 
