@@ -20,6 +20,9 @@ class XvfbServer {
   QImage screenshot() const;
 
  private:
+  void start(int display, int width, int height);
+  void stop();
+
   QProcess server_;
   int number_ = -1;
   bool running_ = false;
