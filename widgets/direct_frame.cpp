@@ -50,8 +50,11 @@ DirectFrame::DirectFrame(QWidget* widget) : widget_(widget) {}
 
 DirectFrame::~DirectFrame() {
   // Only while the application (and so its connection) is still there.
-  if (gc_ != 0 && xcbConnection() != nullptr) {
-    xcb_free_gc(connection_, gc_);
+  if (xcbConnection() != nullptr) {
+    shared_.release();
+    if (gc_ != 0) {
+      xcb_free_gc(connection_, gc_);
+    }
   }
 }
 
@@ -96,23 +99,34 @@ bool DirectFrame::prepare() {
   return depthFits_;
 }
 
-bool DirectFrame::put(const QImage& frame) {
+bool DirectFrame::fits() {
   QWidget* widget = widget_;
-  if (widget == nullptr || !widget->isVisible() || frame.format() != QImage::Format_RGB32 ||
-      frame.size() != widget->size() || widget->devicePixelRatioF() != 1.0 ||
-      colour_key::drawnAsAlpha(widget) || !showsWholeAndUncovered(widget) || !prepare()) {
+  return widget != nullptr && widget->isVisible() && widget->devicePixelRatioF() == 1.0 &&
+         !colour_key::drawnAsAlpha(widget) && showsWholeAndUncovered(widget) && prepare();
+}
+
+bool DirectFrame::put(const QImage& frame, QPoint at) {
+  QWidget* widget = widget_;
+  if (frame.format() != QImage::Format_RGB32 || frame.isNull() || widget == nullptr ||
+      !widget->rect().contains(QRect(at, frame.size())) || !fits()) {
     return false;
   }
   xcb_connection_t* connection = connection_;
+  const QPoint place = widget->mapTo(widget->window(), at);
+  if (shared_.put(connection, window_, gc_, frame, place)) {
+    return true;
+  }
   // 4-byte units; a picture too large for one request takes the usual way.
   if (frame.sizeInBytes() + 64 > qsizetype(xcb_get_maximum_request_length(connection)) * 4) {
     return false;
   }
-  const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
-  xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
-                static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(frame.height()),
-                static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), 0, kDepth,
-                static_cast<std::uint32_t>(frame.sizeInBytes()), frame.constBits());
+  // The request carries whole rows as they lie in memory: a frame cut from a wider picture
+  // is copied first.
+  const QImage rows = frame.bytesPerLine() == frame.width() * 4 ? frame : frame.copy();
+  xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(rows.width()),
+                static_cast<std::uint16_t>(rows.height()), static_cast<std::int16_t>(place.x()),
+                static_cast<std::int16_t>(place.y()), 0, kDepth,
+                static_cast<std::uint32_t>(rows.sizeInBytes()), rows.constBits());
   xcb_flush(connection);
   return true;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "widgets/shared_image.h"
+
 struct xcb_connection_t;
 
 // Whether the whole widget shows within its window: at every level it lies within its parent and
@@ -16,9 +18,9 @@ struct xcb_connection_t;
 bool showsWholeAndUncovered(const QWidget* widget);
 
 // Sends an opaque widget's new picture straight to its window on an X server as one image
-// request, past Qt's repaint: no paint pass over the widget tree, no round trip to the server
-// before the backing store may be written, no flush of the backing store. For an area that
-// changes 100 times a second that is most of a frame's cost.
+// request, through shared memory where the server offers it, past Qt's repaint: no paint pass over the widget
+// tree, no round trip to the server before the backing store may be written, no flush of the backing store.
+// For an area that changes 100 times a second that is most of a frame's cost.
 //
 // Only where the result is exactly what a repaint would show: the xcb platform, a device pixel
 // ratio of 1, a 24-bit window, the widget shown and covered by nothing. Elsewhere put() returns
@@ -32,9 +34,11 @@ class DirectFrame {
   DirectFrame(const DirectFrame&) = delete;
   DirectFrame& operator=(const DirectFrame&) = delete;
 
-  // `frame` is the widget's picture at its size, in QImage::Format_RGB32. Returns whether it went
-  // to the window.
-  bool put(const QImage& frame);
+  // `frame` is the widget's picture at its size, or a part of it placed at `at` in the widget,
+  // in QImage::Format_RGB32. Returns whether it went to the window.
+  bool put(const QImage& frame, QPoint at = QPoint(0, 0));
+  // Whether a put would go to the window now (to skip making a frame that could not).
+  bool fits();
 
  private:
   bool prepare();
@@ -48,4 +52,5 @@ class DirectFrame {
   std::uint32_t window_ = 0;
   std::uint32_t gc_ = 0;
   bool depthFits_ = false;
+  SharedImage shared_;
 };
