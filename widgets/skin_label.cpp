@@ -4,15 +4,68 @@
 #include <QEvent>
 #include <QPainter>
 
-SkinLabel::SkinLabel(QWidget* parent) : SkinControl(parent) {}
+namespace {
+// How long a caption must stay before it is painted through Qt too.
+constexpr int kCaptionSettledMs = 150;
+}  // namespace
+
+SkinLabel::SkinLabel(QWidget* parent) : SkinControl(parent) {
+  captionSettled_.setSingleShot(true);
+  captionSettled_.setInterval(kCaptionSettledMs);
+  connect(&captionSettled_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
 
 void SkinLabel::setCaption(const QString& text) {
   if (text == caption_) {
     return;
   }
+  const QRect before = geometry();
   caption_ = text;
   adjustToText();
+  if (geometry() == before && putPastRepaint()) {
+    captionSettled_.start();
+    return;
+  }
   update();
+}
+
+bool SkinLabel::putPastRepaint() {
+  if (!transparent_ || !isVisible() || size().isEmpty() || !direct_.fits()) {
+    return false;
+  }
+  if (strip_.size() != size()) {
+    strip_ = beneath();
+  }
+  QImage frame = strip_.copy();
+  QPainter painter(&frame);
+  painter.setFont(font());
+  drawCaption(painter);
+  painter.end();
+  return direct_.put(frame);
+}
+
+QImage SkinLabel::beneath() const {
+  QWidget* parent = parentWidget();
+  if (parent == nullptr) {
+    return {};
+  }
+  QImage strip(size(), QImage::Format_RGB32);
+  strip.fill(Qt::black);
+  const QRect area = geometry();
+  parent->render(&strip, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+  const QObjectList& siblings = parent->children();
+  for (qsizetype i = 0, self = siblings.indexOf(this); i < self; ++i) {
+    auto* sibling = qobject_cast<QWidget*>(siblings.at(i));
+    if (sibling == nullptr || sibling->isWindow() || !sibling->isVisible()) {
+      continue;
+    }
+    const QRect shared = sibling->geometry().intersected(area);
+    if (!shared.isEmpty()) {
+      sibling->render(&strip, shared.topLeft() - area.topLeft(), QRegion(shared.translated(-sibling->pos())),
+                      QWidget::DrawChildren);
+    }
+  }
+  return strip;
 }
 
 void SkinLabel::setTextColor(const QColor& color) {
@@ -73,10 +126,16 @@ void SkinLabel::changeEvent(QEvent* event) {
 }
 
 void SkinLabel::paintEvent(QPaintEvent*) {
+  captionSettled_.stop();
+  strip_ = QImage();
   QPainter painter(this);
   if (!transparent_) {
     painter.fillRect(rect(), background_);
   }
+  drawCaption(painter);
+}
+
+void SkinLabel::drawCaption(QPainter& painter) const {
   int flags = rightAligned_ ? Qt::AlignRight : Qt::AlignLeft;
   flags |= Qt::AlignTop;
   if (wordWrap_) {

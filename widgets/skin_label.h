@@ -2,16 +2,24 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
+#include <QTimer>
 
 #include "widgets/colour_key.h"
 #include "widgets/device_text.h"
+#include "widgets/direct_frame.h"
 #include "widgets/skin_control.h"
 
 // The plain text label. With autoSize it takes the size of its text whenever the text or the
 // font changes; right-aligned labels keep their right edge and grow to the left. With wordWrap
 // the width stays and the height follows the wrapped text. A disabled label draws its text
 // embossed (highlight one pixel right and down, shadow at its place), not in its font colour.
+//
+// A new caption that keeps the label's place and size (a counter's digits) is composed onto the
+// stored strip of what lies beneath the label and sent straight to the window (DirectFrame),
+// past Qt's repaint, where nothing covers the label; once the caption stops changing it is
+// painted through Qt as well, so an expose shows it.
 class SkinLabel : public SkinControl {
   Q_OBJECT
 
@@ -51,6 +59,11 @@ class SkinLabel : public SkinControl {
   void adjustToText();
 
  private:
+  void drawCaption(QPainter& painter) const;
+  bool putPastRepaint();
+  // What Qt paints beneath the label: its parent's background and the siblings below it.
+  QImage beneath() const;
+
   QString caption_;
   QColor color_ = Qt::black;
   QColor background_ = QColor::fromRgb(colour_key::kKey);
@@ -60,4 +73,9 @@ class SkinLabel : public SkinControl {
   bool transparent_ = true;
   bool actsAsButton_ = false;
   BitmapFace bitmapFace_;  // set when the font's face has fixed-size strikes only
+  DirectFrame direct_{this};
+  // The strip beneath the label, taken anew after every paint through Qt (something beneath
+  // may have changed with it).
+  QImage strip_;
+  QTimer captionSettled_;
 };
