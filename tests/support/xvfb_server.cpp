@@ -43,18 +43,20 @@ bool answers(int display) {
 // reached the other server.) The server counts as running once its lock file names it and a
 // client connects; -noreset keeps it from resetting when that probe disconnects, which would
 // refuse the next client for a moment.
-XvfbServer::XvfbServer(int width, int height) {
+XvfbServer::XvfbServer(int width, int height, const QStringList& extraArguments) {
   for (int attempt = 0; attempt < kAttempts && !running_; ++attempt) {
-    start(kFirstDisplay + QRandomGenerator::global()->bounded(kDisplays), width, height);
+    start(kFirstDisplay + QRandomGenerator::global()->bounded(kDisplays), width, height, extraArguments);
   }
 }
 
-void XvfbServer::start(int display, int width, int height) {
+void XvfbServer::start(int display, int width, int height, const QStringList& extraArguments) {
   stop();
-  server_.start(QStringLiteral("Xvfb"),
-                {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                 QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-br"),
-                 QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  server_.start(
+      QStringLiteral("Xvfb"),
+      QStringList{QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-br"),
+                  QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+          extraArguments);
   if (!server_.waitForStarted()) {
     return;
   }

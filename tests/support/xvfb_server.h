@@ -4,12 +4,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // A private X server (Xvfb) for tests that start the real program in a real window. It picks a
 // display number that no other server holds, and stops the server when destroyed.
 class XvfbServer {
  public:
-  XvfbServer(int width = 1280, int height = 1024);
+  // `extraArguments` go to Xvfb as they are (e.g. "-extension", "MIT-SHM" to leave one out).
+  explicit XvfbServer(int width = 1280, int height = 1024, const QStringList& extraArguments = {});
   ~XvfbServer();
 
   bool running() const { return running_; }
@@ -20,7 +22,7 @@ class XvfbServer {
   QImage screenshot() const;
 
  private:
-  void start(int display, int width, int height);
+  void start(int display, int width, int height, const QStringList& extraArguments);
   void stop();
 
   QProcess server_;

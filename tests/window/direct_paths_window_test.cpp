@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pictures that go straight to the window past Qt's repaint (a video frame, a counter's new
+// caption) are on screen at once, pixel for pixel what Qt itself paints there, through shared
+// memory and without it. The checks run in a child of this binary on a private X server.
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/xvfb_server.h"
+#include "ui/display_panel.h"
+#include "ui/fonts.h"
+#include "widgets/skin_label.h"
+
+namespace {
+
+// Set in the child's environment: "shm" or "no-shm", what the child's server offers.
+constexpr const char* kChildVariable = "QUORVI_DIRECT_PATHS_CHILD";
+
+xcb_connection_t* connection() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// The window's pixels in `area` as the X server holds them (Xvfb composes nothing: what the
+// window holds is on the screen).
+QImage onScreen(const QWidget& window, const QRect& area) {
+  xcb_connection_t* c = connection();
+  const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+      xcb_get_image_reply(c,
+                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window.winId()),
+                                        std::int16_t(area.x()), std::int16_t(area.y()),
+                                        std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+                          nullptr),
+      &std::free);
+  if (reply == nullptr) {
+    return {};
+  }
+  QImage image(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4,
+               QImage::Format_RGB32);
+  QImage copy = image.copy();
+  for (int y = 0; y < copy.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(copy.scanLine(y));
+    for (int x = 0; x < copy.width(); ++x) {
+      row[x] |= 0xff000000u;
+    }
+  }
+  return copy;
+}
+
+void settle(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+// A backdrop in which every pixel differs from its neighbours, beneath the counter.
+class Backdrop : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, width(), height());
+    gradient.setColorAt(0, QColor(20, 90, 160));
+    gradient.setColorAt(1, QColor(230, 200, 40));
+    painter.fillRect(rect(), gradient);
+  }
+};
+
+QImage noise(QSize size, quint32 seed) {
+  QRandomGenerator random(seed);
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) {
+      image.setPixel(x, y, 0xff000000u | (random.generate() & 0xffffffu));
+    }
+  }
+  return image;
+}
+
+TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
+  const QByteArray mode = qgetenv(kChildVariable);
+  if (mode.isEmpty()) {
+    GTEST_SKIP() << "runs in the child that DirectPaths starts on its own X server";
+  }
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection(), &xcb_shm_id);
+  ASSERT_EQ(shm != nullptr && shm->present != 0, mode == "shm") << "the server is not as the parent asked";
+
+  QWidget window(nullptr, Qt::FramelessWindowHint);
+  window.setGeometry(0, 0, 320, 200);
+  auto* backdrop = new Backdrop(&window);
+  backdrop->setGeometry(window.rect());
+  auto* panel = new DisplayPanel(&window);
+  panel->setGeometry(10, 10, 160, 120);
+  auto* counter = new SkinLabel(&window);
+  counter->setGeometry(280, 150, 6, 8);
+  counter->setRightAligned(true);
+  counter->setFont(skinFont(QStringLiteral("Terminal"), 8));
+  counter->setTextColor(QColor(128, 0, 128));
+  counter->setEnabled(false);
+  counter->setCaption(QStringLiteral("1234"));
+  window.show();
+  QElapsedTimer clock;
+  clock.start();
+  while (!(window.windowHandle() != nullptr && window.windowHandle()->isExposed()) &&
+         clock.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  settle(300);
+
+  // Video: the first frame at a place is repainted; the next at the same place goes straight
+  // to the window, and is on screen before Qt has had a chance to paint anything.
+  const QRect target(2, 3, 150, 110);
+  panel->showVideoFrame(noise(target.size(), 1), target);
+  settle(100);
+  const QImage second = noise(target.size(), 2);
+  panel->showVideoFrame(second, target);
+  const QRect onWindow = target.translated(panel->pos());
+  EXPECT_EQ(onScreen(window, onWindow), second) << "the frame is not on screen at once, or not exact";
+  // Once the frames pause, Qt paints the last one as well: the same pixels.
+  settle(400);
+  EXPECT_EQ(onScreen(window, onWindow), second);
+
+  // A counter's new caption of the same width: composed onto the strip beneath it and put.
+  settle(300);
+  const QRect label = counter->geometry();
+  const QImage before = onScreen(window, label);
+  counter->setCaption(QStringLiteral("1235"));
+  ASSERT_EQ(counter->geometry(), label) << "the same number of digits keeps the label's size";
+  const QImage direct = onScreen(window, label);
+  EXPECT_NE(direct, before) << "the new caption is not on screen at once";
+  counter->repaint();
+  const QImage byQt = onScreen(window, label);
+  EXPECT_EQ(direct, byQt) << "the caption put past Qt differs from Qt's own painting";
+}
+
+// Runs the child case above on a private X server with and without shared memory.
+TEST(DirectPaths, FramesAndCaptionsPutPastQtAreExactWithAndWithoutSharedMemory) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "MIT-SHM" : "no MIT-SHM");
+    XvfbServer x(
+        640, 480,
+        shared ? QStringList{} : QStringList{QStringLiteral("-extension"), QStringLiteral("MIT-SHM")});
+    ASSERT_TRUE(x.running()) << "Xvfb did not start";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kChildVariable),
+               shared ? QStringLiteral("shm") : QStringLiteral("no-shm"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DirectPathsChild.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray said = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+  }
+}
+
+}  // namespace
