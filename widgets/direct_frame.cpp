@@ -21,6 +21,10 @@ xcb_connection_t* xcbConnection() {
 // QImage::Format_RGB32's layout in memory on a little-endian server.
 constexpr std::uint8_t kDepth = 24;
 
+// Shared memory pays where the copy through the socket is large (a starfield or video frame is
+// 70 KB); a few glyphs go cheaper in the request itself, with no reply to wait for.
+constexpr qsizetype kSharedFromBytes = 16 * 1024;
+
 }  // namespace
 
 bool showsWholeAndUncovered(const QWidget* widget) {
@@ -113,7 +117,7 @@ bool DirectFrame::put(const QImage& frame, QPoint at) {
   }
   xcb_connection_t* connection = connection_;
   const QPoint place = widget->mapTo(widget->window(), at);
-  if (shared_.put(connection, window_, gc_, frame, place)) {
+  if (frame.sizeInBytes() >= kSharedFromBytes && shared_.put(connection, window_, gc_, frame, place)) {
     return true;
   }
   // 4-byte units; a picture too large for one request takes the usual way.

@@ -111,8 +111,11 @@ void SkinLabel::adjustToText() {
   const QSize textSize(metrics.horizontalAdvance(caption_), metrics.height());
   if (rightAligned_) {
     const int right = x() + width();
-    setGeometry(right - textSize.width(), y(), textSize.width(), textSize.height());
-  } else {
+    const QRect place(right - textSize.width(), y(), textSize.width(), textSize.height());
+    if (place != geometry()) {
+      setGeometry(place);
+    }
+  } else if (textSize != size()) {
     resize(textSize);
   }
 }
