@@ -37,11 +37,26 @@ bool SkinLabel::putPastRepaint() {
     strip_ = beneath();
   }
   QImage frame = strip_.copy();
-  QPainter painter(&frame);
-  painter.setFont(font());
-  drawCaption(painter);
-  painter.end();
+  if (!drawCachedCaption(frame)) {
+    QPainter painter(&frame);
+    painter.setFont(font());
+    drawCaption(painter);
+  }
   return direct_.put(frame);
+}
+
+bool SkinLabel::drawCachedCaption(QImage& frame) {
+  const std::optional<int> width = wordWrap_ ? std::nullopt : glyphs_.width(caption_);
+  if (!width) {
+    return false;
+  }
+  const int left = rightAligned_ ? frame.width() - *width : 0;
+  if (isEnabled()) {
+    return glyphs_.draw(frame, left, 0, caption_, color_);
+  }
+  // Embossed, as drawCaption draws it: the highlight one pixel right and down, the shadow on top.
+  return glyphs_.draw(frame, left + 1, 1, caption_, QColor::fromRgb(kHighlight)) &&
+         glyphs_.draw(frame, left, 0, caption_, QColor::fromRgb(kShadow));
 }
 
 QImage SkinLabel::beneath() const {
@@ -102,13 +117,23 @@ void SkinLabel::adjustToText() {
   if (!autoSize_) {
     return;
   }
+  if (!wordWrap_) {
+    // The cached glyphs measure without Qt's text layout.
+    if (const std::optional<int> width = glyphs_.width(caption_)) {
+      placeText(QSize(*width, lineHeight_));
+      return;
+    }
+  }
   const QFontMetrics metrics(font());
   if (wordWrap_) {
     const QRect bounds = metrics.boundingRect(QRect(0, 0, width(), 100000), Qt::TextWordWrap, caption_);
     resize(width(), bounds.height());
     return;
   }
-  const QSize textSize(metrics.horizontalAdvance(caption_), metrics.height());
+  placeText(QSize(metrics.horizontalAdvance(caption_), metrics.height()));
+}
+
+void SkinLabel::placeText(QSize textSize) {
   if (rightAligned_) {
     const int right = x() + width();
     const QRect place(right - textSize.width(), y(), textSize.width(), textSize.height());
@@ -123,6 +148,11 @@ void SkinLabel::adjustToText() {
 void SkinLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     bitmapFace_ = bitmapFaceOf(font());
+    glyphs_ = CachedGlyphs();
+    if (bitmapFace_.isValid()) {
+      glyphs_.setFont(font());
+    }
+    lineHeight_ = QFontMetrics(font()).height();
     adjustToText();
   }
   SkinControl::changeEvent(event);

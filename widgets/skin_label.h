@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "widgets/cached_glyphs.h"
 #include "widgets/colour_key.h"
 #include "widgets/device_text.h"
 #include "widgets/direct_frame.h"
@@ -57,9 +58,13 @@ class SkinLabel : public SkinControl {
 
  protected:
   void adjustToText();
+  // Takes the size of a one-line text (right-aligned: keeping the right edge).
+  void placeText(QSize textSize);
 
  private:
   void drawCaption(QPainter& painter) const;
+  // Draws the caption into `frame` from the cached glyphs; false where they cannot.
+  bool drawCachedCaption(QImage& frame);
   bool putPastRepaint();
   // What Qt paints beneath the label: its parent's background and the siblings below it.
   QImage beneath() const;
@@ -73,6 +78,9 @@ class SkinLabel : public SkinControl {
   bool transparent_ = true;
   bool actsAsButton_ = false;
   BitmapFace bitmapFace_;  // set when the font's face has fixed-size strikes only
+  // A bitmap face's glyphs, for a caption that changes many times a second.
+  CachedGlyphs glyphs_;
+  int lineHeight_ = 0;
   DirectFrame direct_{this};
   // The strip beneath the label, taken anew after every paint through Qt (something beneath
   // may have changed with it).

@@ -101,6 +101,7 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection(), &xcb_shm_id);
   ASSERT_EQ(shm != nullptr && shm->present != 0, mode == "shm") << "the server is not as the parent asked";
 
+  installFontSubstitutes();  // as the main window does: the counter's face is a bitmap face
   QWidget window(nullptr, Qt::FramelessWindowHint);
   window.setGeometry(0, 0, 320, 200);
   auto* backdrop = new Backdrop(&window);
