@@ -39,7 +39,7 @@ MpvBackend::MpvBackend(int readBoundMs) : readBoundMs_(readBoundMs) {
     qWarning("MpvBackend: LC_NUMERIC was not \"C\"; setting it");
     std::setlocale(LC_NUMERIC, "C");
   }
-  engine_ = createEngine();
+  // No engine yet: the first open starts one, so a window without a file never pays for it.
 }
 
 MpvBackend::~MpvBackend() {

@@ -145,8 +145,9 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   static double volumePropertyFor(double percent);
   static double percentForVolumeProperty(double volume);
 
-  // True when libmpv started; otherwise every operation fails with kErrorEngine.
-  bool isValid() const { return engine_ != nullptr; }
+  // Starts an engine now, when none runs (an open starts one otherwise); true when one runs.
+  // Without one, every open fails with kErrorEngine.
+  bool startEngine() { return ensureEngine(); }
 
   // How many abandoned instances are still being torn down (their threads blocked in libmpv).
   // While any is, the process ends without waiting for them.

@@ -13,7 +13,7 @@ TEST(MediaTags, TheRealBackendReadsTitleArtistAndAlbumInAnyCase) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   auto real = std::make_unique<MpvBackend>();
-  ASSERT_TRUE(real->isValid());
+  ASSERT_TRUE(real->startEngine());
   MediaDevice device(std::move(real));
   const QStringList tone = {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("sine=frequency=440:duration=1")};

@@ -82,7 +82,7 @@ class MidiPlayback : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(backend->isValid());
+    ASSERT_TRUE(backend->startEngine());
   }
   QString write(const QString& name, const QByteArray& bytes) {
     return writeTextFile(dir.path(), name, bytes);

@@ -80,7 +80,7 @@ class MpvBackendTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(backend->isValid());
+    ASSERT_TRUE(backend->startEngine());
   }
 
   void openFile(const QString& path) {
