@@ -10,6 +10,7 @@
 #include "playback/bounded_work.h"
 #include "playback/error_texts.h"
 #include "playback/file_name.h"
+#include "playback/fluidsynth_library.h"
 #include "playback/midi_renderer.h"
 #include "playback/mpv_properties.h"
 #include "playback/mpv_values.h"
@@ -250,7 +251,8 @@ int MpvBackend::prepareTarget(OpenCheck& check, QString& target) {
   soundFont_ = check.soundFont;
   std::unique_ptr<MidiRenderer> renderer = MidiRenderer::create(std::move(check.song), soundFont_);
   if (!renderer) {
-    return kErrorSoundFontUnreadable;
+    // Without the synthesizer's library no SoundFont is read: that is no fault of the SoundFont.
+    return programFluidSynthLibrary().usable() ? kErrorSoundFontUnreadable : kErrorEngine;
   }
   target = engine_->midiStreams.offer(std::move(renderer));
   return kResultOk;

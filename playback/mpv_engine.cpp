@@ -10,6 +10,7 @@
 
 #include "playback/bounded_work.h"
 #include "playback/midi_renderer.h"
+#include "playback/mpv_library.h"
 #include "playback/mpv_properties.h"
 
 namespace {
@@ -70,6 +71,9 @@ std::atomic<int> gTeardownsRunning{0};
 }  // namespace
 
 std::unique_ptr<MpvEngine> createMpvEngine(const MpvEngineSettings& settings, long long maxPicturePixels) {
+  if (!programMpvLibrary().usable()) {
+    return nullptr;  // opening it has said why
+  }
   auto engine = std::make_unique<MpvEngine>();
   MpvHandle handle(mpv_create());
   if (!handle) {

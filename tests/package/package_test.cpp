@@ -234,8 +234,9 @@ TEST_F(DebianPackage, ControlFieldsNameTheProgramItsSectionAndDependencies) {
   EXPECT_NE(description.find("\n ."), std::string::npos) << "paragraphs of an extended description";
 
   // The faces the skin prefers, Qt's German texts and the sound bank by name, the libraries as
-  // dpkg-shlibdeps found them; Qt's Wayland platform recommended (the native mode needs it);
-  // the URW faces, only second choices of the skin, no more than suggested.
+  // dpkg-shlibdeps found them and those the program opens itself (libmpv …) as it would have;
+  // Qt's Wayland platform recommended (the native mode needs it); the URW faces, only second
+  // choices of the skin, no more than suggested.
   const auto namesOf = [](const std::string& list) {
     QStringList names;
     for (const QString& d : QString::fromStdString(list).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
@@ -247,7 +248,8 @@ TEST_F(DebianPackage, ControlFieldsNameTheProgramItsSectionAndDependencies) {
   const QStringList names = namesOf(field("Depends"));
   for (const char* package :
        {"fonts-terminus-otb", "fonts-league-spartan", "fonts-dejavu-core", "qt6-translations-l10n",
-        "timgm6mb-soundfont", "libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
+        "timgm6mb-soundfont", "libmpv2", "libavformat59", "libavcodec59", "libavutil57", "libfluidsynth3",
+        "libqt6widgets6", "libqt6gui6", "libc6"}) {
     EXPECT_TRUE(names.contains(QLatin1String(package))) << package << " missing from " << field("Depends");
   }
   EXPECT_FALSE(names.contains(QLatin1String("fonts-urw-base35"))) << field("Depends");
@@ -256,7 +258,8 @@ TEST_F(DebianPackage, ControlFieldsNameTheProgramItsSectionAndDependencies) {
   // dpkg-shlibdeps writes the version the used symbols need; a library whose symbols all date
   // from its first version (libxcb1's here) rightly comes without one.
   for (const QString& d : depends) {
-    for (const char* library : {"libmpv2", "libqt6widgets6", "libqt6gui6", "libc6"}) {
+    for (const char* library :
+         {"libmpv2", "libavformat59", "libfluidsynth3", "libqt6widgets6", "libqt6gui6", "libc6"}) {
       if (d.section(QLatin1Char(' '), 0, 0) == QLatin1String(library)) {
         EXPECT_TRUE(d.contains(QLatin1String("(>= "))) << d.toStdString() << ": a library with its version";
       }

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up of the built program on a private X server, as the server sees it: the order in
 // which the splash and the main window come on screen under the desktops a user may have, and
-// the splash's first frames.
+// the splash's first frames; and what the start-up loads.
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/media_files.h"
+#include "tests/support/skin_colours.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x_session.h"
 #include "ui/invent.h"
@@ -193,4 +198,64 @@ TEST(SplashFirstFrame, ShowsTheEmblemAsStoredThenFadesStepByStep) {
   }
   std::cout << '\n';
   EXPECT_GE(conclusive, 1) << "the machine was too busy to see any first frame for sure";
+}
+
+namespace {
+
+// The libraries that play media which are mapped into the process `pid`, by file name.
+std::set<std::string> playbackLibrariesIn(qint64 pid) {
+  std::set<std::string> found;
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) {
+    return found;
+  }
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QString file = QString::fromLocal8Bit(line.mid(line.lastIndexOf('/') + 1));
+    for (const char* library : {"libmpv.so", "libavformat.so", "libavcodec.so", "libfluidsynth.so"}) {
+      if (line.contains('/') && file.startsWith(QLatin1String(library))) {
+        found.insert(library);
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+// The splash and the window need nothing of the libraries that play media: once the window of a
+// start without a file is up, none of them is loaded; a file on the command line loads libmpv
+// and FFmpeg, and plays.
+TEST(StartUpLoads, ThePlaybackLibrariesOnlyForAFile) {
+  constexpr QPoint kWindowPlace(442, 205);
+  constexpr QPoint kPlayIndicator(22, 37);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString song = writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+  struct Row {
+    const char* what;
+    QStringList arguments;
+    std::set<std::string> loaded;
+  };
+  const Row rows[] = {
+      {"no file", {}, {}},
+      {"a file", {song}, {"libmpv.so", "libavformat.so", "libavcodec.so"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    XvfbServer x;
+    ASSERT_TRUE(x.running()) << "Xvfb did not start";
+    QuorviSession session(x, row.arguments);
+    ASSERT_TRUE(session.process.waitForStarted());
+    ASSERT_TRUE(session.screen.connected());
+    const bool playing = !row.arguments.isEmpty();
+    const QImage window = pollScreen(
+        kStartUpMs, [&] { return session.screen.read(QRect(kWindowPlace, QSize(443, 243))); },
+        [&](const QImage& w) {
+          return isMetal(w.pixel(200, 90)) && (!playing || isLitGreen(w.pixel(kPlayIndicator)));
+        },
+        100);
+    ASSERT_TRUE(!window.isNull() && isMetal(window.pixel(200, 90))) << "the window did not come up";
+    EXPECT_EQ(isLitGreen(window.pixel(kPlayIndicator)), playing);
+    EXPECT_EQ(playbackLibrariesIn(session.process.processId()), row.loaded);
+  }
 }

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -19,6 +20,7 @@
 
 #include "app/command_line.h"
 #include "tests/support/media_files.h"
+#include "tests/support/midi_writer.h"
 #include "tests/support/session_bus_daemon.h"
 #include "tests/support/skin_colours.h"
 #include "tests/support/xvfb_server.h"
@@ -186,6 +188,59 @@ TEST(TerminalOutput, NoNoiseOfTheAudioLibrariesWithoutASoundCard) {
         << line.toStdString();
   }
   EXPECT_LE(lines.size(), 1) << quorvi.errors().toStdString();
+}
+
+// A playback library that is there but not what the program needs (another library under its
+// name, found first through LD_LIBRARY_PATH): the window comes up all the same, as a window
+// with no file needs none of them. A file's open then says that the playback library could not
+// be started, in its box and its one line, after a line that says which library and why; the
+// program runs on. (libmpv needs libavformat: a wrong one keeps libmpv from loading.)
+TEST(TerminalOutput, AWrongPlaybackLibraryIsReportedWhenAFileOpens) {
+  struct Row {
+    const char* replaced;
+    const char* named;  // the library the program reports
+    bool midi;
+  };
+  const Row rows[] = {{"libmpv.so.2", "libmpv.so.2", false},
+                      {"libavformat.so.59", "libmpv.so.2", false},
+                      {"libfluidsynth.so.3", "libfluidsynth.so.3", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.replaced);
+    XvfbServer x;
+    ASSERT_TRUE(x.running()) << "Xvfb did not start";
+    QTemporaryDir dir;
+    const QString libraries = dir.filePath(QStringLiteral("lib"));
+    ASSERT_TRUE(QDir().mkpath(libraries));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/lib/x86_64-linux-gnu/libz.so.1"),
+                            libraries + QLatin1Char('/') + QLatin1String(row.replaced)));
+    const QMap<QString, QString> wrongLibrary{{QStringLiteral("LD_LIBRARY_PATH"), libraries}};
+    {
+      TerminalQuorvi quorvi(&x, {}, wrongLibrary);
+      ASSERT_TRUE(quorvi.process.waitForStarted());
+      XScreenReader screen(x.display());
+      const QImage window = pollScreen(
+          kStartTimeoutMs, [&] { return screen.read(QRect(kWindowPlace, QSize(443, 243))); },
+          [](const QImage& w) { return isMetal(w.pixel(200, 90)); }, 100);
+      EXPECT_TRUE(!window.isNull() && isMetal(window.pixel(200, 90))) << "the window did not come up";
+      EXPECT_EQ(quorvi.process.state(), QProcess::Running);
+      EXPECT_EQ(quorvi.errors(), QString());
+    }
+    const QString song = row.midi ? writeTextFile(dir.path(), QStringLiteral("lied.mid"), heldNoteSong(20.0))
+                                  : writeToneWav(dir.path(), QStringLiteral("ton.wav"), 20.0);
+    TerminalQuorvi quorvi(&x, {song}, wrongLibrary);
+    ASSERT_TRUE(quorvi.process.waitForStarted());
+    ASSERT_TRUE(waitFor(kStartTimeoutMs, [&] { return quorvi.errorLines().size() >= 2; }))
+        << quorvi.errors().toStdString();
+    waitFor(1500, [] { return false; });
+    const QStringList lines = quorvi.errorLines();
+    ASSERT_EQ(lines.size(), 2) << quorvi.errors().toStdString();
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("quorvi: %1 cannot be used: ").arg(QLatin1String(row.named))))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("quorvi: ") + song +
+                            QStringLiteral(": Die Wiedergabe-Bibliothek konnte nicht gestartet werden."));
+    EXPECT_EQ(quorvi.process.state(), QProcess::Running);
+  }
 }
 
 // The desktop opens a file in a player that has nothing open (playerctl open file://…): the

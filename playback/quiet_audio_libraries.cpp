@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/quiet_audio_libraries.h"
-
-#include <dlfcn.h>
+#include "playback/quiet_audio_libraries.h"
 
 #include <QByteArray>
 #include <QtGlobal>
+
+#include "playback/lazy_library.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ using JackSetMessageFunction = void (*)(JackMessageFunction);
 void alsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
 void jackSaysNothing(const char*) {}
 
-// A function of a library the program is linked with (through libmpv); null when it is not
-// loaded, and then there is nothing of it to keep quiet.
+// A function of a library that `mpv` brought; null when it brought none with that function, and
+// then there is nothing of it to keep quiet.
 template <typename F>
-F loaded(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+F among(const LazyLibrary& mpv, const char* name) {
+  return reinterpret_cast<F>(mpv.symbol(name));
 }
 
 }  // namespace
@@ -32,11 +32,14 @@ void keepAudioLibrariesQuiet() {
   if (!qEnvironmentVariableIsSet("PIPEWIRE_DEBUG")) {
     qputenv("PIPEWIRE_DEBUG", "0");
   }
-  if (const auto setHandler = loaded<AlsaSetErrorHandler>("snd_lib_error_set_handler")) {
+}
+
+void quietAudioLibrariesOf(const LazyLibrary& mpv) {
+  if (const auto setHandler = among<AlsaSetErrorHandler>(mpv, "snd_lib_error_set_handler")) {
     setHandler(&alsaSaysNothing);
   }
   for (const char* name : {"jack_set_error_function", "jack_set_info_function"}) {
-    if (const auto setFunction = loaded<JackSetMessageFunction>(name)) {
+    if (const auto setFunction = among<JackSetMessageFunction>(mpv, name)) {
       setFunction(&jackSaysNothing);
     }
   }
