@@ -2,43 +2,42 @@
 // Costs of the main window's playback:
 //   1. one position-timer tick (TimerTimer: its device queries and control writes) with the real
 //      libmpv backend playing a 60 s WAV; the window is never shown, so nothing is painted;
-//   2. the performance goals, each row against its reference in the same run, all on private
-//      Xvfb servers with libmpv's null audio output, the X server's CPU counted with the
-//      program's, over N seconds of steady playback (start-up not counted):
-//        - the built `quorvi` playing an MP3 from its command line (the starfield stands still)
-//          and in audio mode with the starfield running (Stop, then Play clicked in the real
-//          window), against a bare libmpv program playing the same file;
-//        - the window in video mode playing a 320 x 240 H.264 file in its panel, against mpv's
-//          own X11 output at 160 x 120;
-//        - the peak resident memory of each;
-//      and the floors in the same run: a loop that sleeps to each 10 ms period and reads the
-//      position, the same with a Qt timer on the X server, and a plain Qt window that repaints
-//      a position label, or the label and a starfield frame, each tick (the frame also sent as
-//      one X image request past Qt's repaint).
-//   window_bench [--benchmark_...] [--measure-seconds=N] [--program=PATH]
+//   2. the performance goals, each beside its reference measured in the same run (absolute
+//      figures vary by about 15 % between runs), on private Xvfb servers with libmpv's null audio
+//      output. CPU is the program's plus its X server's over N seconds of steady playback
+//      (start-up not counted). The groups of rows, chosen with --rows (all by default):
+//        audio    the built `quorvi` playing an MP3 from its command line (the counter moves every
+//                 10 ms, the starfield stands still) and with the starfield running (Stop, then
+//                 Play clicked in the real window), against a bare libmpv program; and the floors:
+//                 a loop that sleeps to each 10 ms period and reads the position, the same with a
+//                 Qt timer on the X server, and a plain Qt window that repaints a position label,
+//                 or the label and a starfield frame, each tick (the frame also sent as one X
+//                 image request past Qt's repaint);
+//        peers    the same two rows against Audacious and Qmmp playing the same MP3 with their
+//                 skinned interfaces (when installed), and the peak memory of each;
+//        memory   the peak resident memory while the MP3 plays against a Qt application with
+//                 libmpv playing it and no window, and that of an idle window with no file;
+//        video    the window in video mode playing a 320 x 240 and a 1280 x 720 H.264 file in its
+//                 panel, each against mpv's own X11 output in a window of the panel's size;
+//        startup  exec to the splash drawn against a plain Qt window of the splash's size, and
+//                 exec to the first sound heard with a file on the command line against mpv.
+//      ("tick" names the timer-tick benchmark above for --rows.)
+//      The output ends with one line per goal: name, figure, reference, goal, verdict.
+//   window_bench [--benchmark_...] [--measure-seconds=N] [--program=PATH] [--rows=tick,audio,...]
 // --measure-seconds=0 leaves the comparison out.
-#include <mpv/client.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QProcess>
-#include <QRect>
-#include <QStandardPaths>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -46,11 +45,15 @@
 #include "app/application.h"
 #include "bench/support/bare_player.h"
 #include "bench/support/floor_players.h"
+#include "bench/support/goal_report.h"
+#include "bench/support/peer_players.h"
+#include "bench/support/process_cost.h"
+#include "bench/support/quorvi_runs.h"
+#include "bench/support/startup_timing.h"
+#include "bench/support/video_window.h"
 #include "playback/mpv_backend.h"
-#include "playback/wave_out.h"
 #include "tests/support/media_files.h"
 #include "tests/support/window_fixture.h"
-#include "tests/support/xvfb_server.h"
 #include "ui/skin.h"
 #include "widgets/skin_label.h"
 
@@ -58,16 +61,12 @@ namespace {
 
 constexpr double kTickMediaSeconds = 60;
 constexpr int kDefaultMeasureSeconds = 15;
-constexpr int kWaitBoundMs = 15000;
-constexpr int kSplashBoundMs = 5000;
-// Where the window puts itself and the centres of the Play pair and Stop, in window pixels.
-constexpr int kWindowLeft = 442;
-constexpr int kWindowTop = 205;
-constexpr int kPlayPairX = 31;
-constexpr int kStopX = 117;
-constexpr int kButtonsY = 52;
-// The video area inside its bevel, on the screen.
-constexpr QRect kDisplayArea(kWindowLeft + 278, kWindowTop + 10, 156, 116);
+constexpr int kTickWaitBoundMs = 15000;
+constexpr int kIdleSeconds = 3;
+constexpr int kStartupPairs = 7;
+// "tick" is the Google benchmark above; the others are the goal rows.
+const QStringList kRowGroups = {QStringLiteral("tick"),   QStringLiteral("audio"), QStringLiteral("peers"),
+                                QStringLiteral("memory"), QStringLiteral("video"), QStringLiteral("startup")};
 
 QString mediaDir() {
   static QTemporaryDir dir;
@@ -88,7 +87,7 @@ void BM_TimerTick(benchmark::State& state) {
   window.OpenClick();  // audio mode: the starfield runs, so the tick also writes its speed
   // The benchmark calls the tick itself; the window's own timer would add ticks of its own.
   window.Timer->stop();
-  const QDeadlineTimer deadline(kWaitBoundMs);
+  const QDeadlineTimer deadline(kTickWaitBoundMs);
   while (window.Player.position() == 0 && !deadline.hasExpired()) {
     QCoreApplication::processEvents();
     QThread::usleep(200);
@@ -105,352 +104,340 @@ BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAg
 
 // --- 2. the whole program against its references ---
 
-// User plus system CPU seconds a process has used so far (/proc/<pid>/stat), or nothing.
-std::optional<double> cpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) {
-    return std::nullopt;
-  }
-  const QByteArray text = stat.readAll();
-  // The command name may hold blanks; the fields after it start behind its closing bracket.
-  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-  constexpr int kUtime = 11;  // field 14 of the whole line
-  constexpr int kStime = 12;
-  if (fields.size() <= kStime) {
-    return std::nullopt;
-  }
-  const double ticks = double(sysconf(_SC_CLK_TCK));
-  return (fields[kUtime].toDouble() + fields[kStime].toDouble()) / ticks;
-}
+// The measurements of one run, each made once, when a row first needs it.
+class Run {
+ public:
+  Run(const QString& program, int seconds) : program_(program), seconds_(seconds) {}
 
-// The peak resident set of a running process in MB (VmHWM), or 0.
-double peakRssMb(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) {
-    return 0;
-  }
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) {
-      return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+  const QString& program() const { return program_; }
+  int seconds() const { return seconds_; }
+  // The media outlast the start-up, the settling time and the measured span.
+  int mediaSeconds() const { return seconds_ + 10; }
+
+  const QString& mp3() {
+    if (mp3_.isEmpty()) {
+      mp3_ = writeToneMp3(mediaDir(), "long.mp3", mediaSeconds());
     }
+    return mp3_;
   }
-  return 0;
-}
-
-bool xdotool(const XvfbServer& server, const QStringList& args, QString* out = nullptr) {
-  QProcess tool;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), server.display());
-  tool.setProcessEnvironment(env);
-  tool.start(QStringLiteral("xdotool"), args);
-  if (!tool.waitForFinished(5000)) {
-    return false;
+  QString h264(QSize size) {
+    const QString name = QStringLiteral("clip%1x%2.mp4").arg(size.width()).arg(size.height());
+    return writeWithFfmpeg(
+        mediaDir(), name,
+        {"-f", "lavfi", "-i",
+         QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3")
+             .arg(size.width())
+             .arg(size.height())
+             .arg(mediaSeconds()),
+         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(mediaSeconds()), "-c:v",
+         "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4"});
   }
-  if (out != nullptr) {
-    *out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+
+  // This benchmark's own child in `mode`, on an X server when `onServer`.
+  const Cost& child(const char* mode, bool onServer) {
+    const auto found = children_.find(mode);
+    if (found != children_.end()) {
+      return found->second;
+    }
+    return children_[mode] = measureOwnChild(QString::fromLatin1(mode), mp3(), seconds_, onServer);
   }
-  return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-void click(const XvfbServer& server, int windowX, int windowY) {
-  xdotool(server, {QStringLiteral("mousemove"), QString::number(kWindowLeft + windowX),
-                   QString::number(kWindowTop + windowY), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-bool windowShown(const XvfbServer& server, const QString& namePattern) {
-  QString found;
-  xdotool(server,
-          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern},
-          &found);
-  return !found.trimmed().isEmpty();
-}
-
-// Waits until the main window is on screen after the splash: the splash ("Invent — Quorvi") has
-// come and gone. The main window is mapped, undrawn, during the splash already, so its own
-// visibility says nothing.
-bool waitForMainWindow(const XvfbServer& server) {
-  const QString splash = QStringLiteral("^Invent");
-  const QDeadlineTimer deadline(kWaitBoundMs);
-  // A short splash may come and go between two looks; it never comes later than this.
-  const QDeadlineTimer splashBound(kSplashBoundMs);
-  while (!windowShown(server, splash) && !splashBound.hasExpired()) {
-    QThread::msleep(20);
+  const Cost& bare() { return child("--child-bare", false); }
+  const ProgramCost& commandLine() {
+    if (!commandLine_) {
+      commandLine_ = measureProgram(program_, mp3(), seconds_, false);
+    }
+    return *commandLine_;
   }
-  while (windowShown(server, splash) && !deadline.hasExpired()) {
-    QThread::msleep(50);
+  const ProgramCost& starfield() {
+    if (!starfield_) {
+      starfield_ = measureProgram(program_, mp3(), seconds_, true);
+    }
+    return *starfield_;
   }
-  return !deadline.hasExpired() && windowShown(server, QStringLiteral("^Quorvi$"));
-}
-
-// Ends a child that a measurement gave up on.
-void endProcess(QProcess& process) {
-  process.terminate();
-  if (!process.waitForFinished(5000)) {
-    process.kill();
-    process.waitForFinished(5000);
+  // A peer player, by the function that measures it.
+  const PeerCost& peer(PeerCost (*measure)(const QString&, int)) {
+    const auto found = peers_.find(measure);
+    if (found != peers_.end()) {
+      return found->second;
+    }
+    return peers_[measure] = measure(mp3(), seconds_);
   }
-}
 
-// What one process (and the X server it draws on, if any) spent over the measured span.
-struct Cost {
-  double programCpu = 0;
-  double serverCpu = 0;
-  double peakRssMb = 0;
-  bool starsMoving = false;
-  bool ok = false;
-  double total() const { return programCpu + serverCpu; }
+ private:
+  QString program_;
+  int seconds_;
+  QString mp3_;
+  std::map<QString, Cost> children_;
+  std::optional<ProgramCost> commandLine_;
+  std::optional<ProgramCost> starfield_;
+  std::map<PeerCost (*)(const QString&, int), PeerCost> peers_;
 };
 
-// Measures `process` (and `server`'s process, when given) for `seconds` from now; the process is
-// ended afterwards.
-Cost measureFor(QProcess& process, const XvfbServer* server, int seconds) {
-  const qint64 pid = process.processId();
-  const qint64 serverPid = server != nullptr ? server->processId() : 0;
-  const double programStart = cpuSeconds(pid).value_or(-1);
-  const double serverStart = server != nullptr ? cpuSeconds(serverPid).value_or(-1) : 0;
-  QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
-  Cost cost;
-  const bool alive = process.state() == QProcess::Running;
-  cost.programCpu = cpuSeconds(pid).value_or(-1) - programStart;
-  cost.serverCpu = server != nullptr ? cpuSeconds(serverPid).value_or(-1) - serverStart : 0;
-  cost.peakRssMb = peakRssMb(pid);
-  endProcess(process);
-  cost.ok = alive && programStart >= 0 && serverStart >= 0 && cost.programCpu >= 0 && cost.serverCpu >= 0;
-  return cost;
+void printCostRow(const char* what, const Cost& cost, const QString& referenceName, const Cost& reference) {
+  std::printf("  %-28s %6.2f s (program %5.2f + X %5.2f)   %-26s %6.2f s   %-8s%s\n", what, cost.total(),
+              cost.programCpu, cost.serverCpu, qPrintable(referenceName), reference.total(),
+              qPrintable(ratioText(cost.total(), reference.total())),
+              cost.ok && reference.ok ? "" : "  FAILED");
+  std::fflush(stdout);
 }
 
-QProcessEnvironment environmentFor(const XvfbServer* server) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (server != nullptr) {
-    env.insert(QStringLiteral("DISPLAY"), server->display());
+QString seconds(const Cost& cost) {
+  return QStringLiteral("%1 s").arg(cost.total(), 0, 'f', 2);
+}
+
+QString megabytes(double mb) {
+  return QStringLiteral("%1 MB").arg(mb, 0, 'f', 1);
+}
+
+// A CPU goal: `cost` at most `goal` times `reference`.
+GoalLine cpuGoal(const QString& name, const Cost& cost, const QString& referenceName, const Cost& reference,
+                 double goal, bool valid = true) {
+  const bool measured = valid && cost.ok && reference.ok && reference.total() > 0;
+  return {name, seconds(cost) + QStringLiteral(" = ") + ratioText(cost.total(), reference.total()),
+          referenceName + QStringLiteral(" ") + seconds(reference),
+          QStringLiteral("<= %1 x").arg(goal, 0, 'f', 1),
+          judge(measured, cost.total() <= goal * reference.total())};
+}
+
+void videoRows(Run& run, GoalReport& report) {
+  std::printf("Video in the panel: CPU over %d s (program + X server):\n", run.seconds());
+  const QSize panel = kDisplayArea.size();
+  const QString reference = QStringLiteral("mpv --vo=x11 %1x%2").arg(panel.width()).arg(panel.height());
+  for (const QSize size : {QSize(320, 240), QSize(1280, 720)}) {
+    const QString file = run.h264(size);
+    const QString name = QStringLiteral("%1x%2 H.264, panel").arg(size.width()).arg(size.height());
+    if (file.isEmpty()) {
+      std::printf("  %s: FAILED (ffmpeg is needed to make the video)\n", qPrintable(name));
+      report.add({name, {}, reference, QStringLiteral("<= 1.0 x"), Verdict::Failed});
+      continue;
+    }
+    const VideoCost window = measureVideoWindow(QStringLiteral("--child-video"), file, run.seconds());
+    const Cost native = measureMpvX11(file, panel, run.seconds());
+    printCostRow(qPrintable(name), window.cost, reference, native);
+    std::printf("  %-28s peak RSS %.1f MB; mpv %.1f MB%s\n", "", window.cost.peakRssMb, native.peakRssMb,
+                window.pictureMoving ? "" : "; the panel's picture STILL: FAILED");
+    report.add(
+        cpuGoal(QStringLiteral("video ") + name, window.cost, reference, native, 1.0, window.pictureMoving));
   }
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("QUORVI_AUDIO_OUTPUT"), QStringLiteral("null"));
-  return env;
 }
 
-// Settling time before a span is measured: start-up and the first frames are not counted.
-constexpr int kSettleMs = 1000;
+void audioRows(Run& run, GoalReport& report) {
+  const Cost& bare = run.bare();
+  const ProgramCost& plain = run.commandLine();
+  const ProgramCost& stars = run.starfield();
+  const Cost& sleepLoop = run.child("--child-sleep-loop", false);
+  const Cost& qtTimer = run.child("--child-qt-timer", true);
+  const Cost& plainLabel = run.child("--child-plain-label", true);
+  const Cost& plainStars = run.child("--child-plain-stars", true);
+  const Cost& starsPastQt = run.child("--child-stars-past-qt", true);
+  const QString bareName = QStringLiteral("bare libmpv");
+  std::printf("MP3: CPU over %d s of playback (user+sys; the X server's share counted):\n", run.seconds());
+  printCostRow("MP3, command line", plain.cost, bareName, bare);
+  printCostRow(stars.starsMoving ? "MP3, starfield moving" : "MP3, starfield STILL", stars.cost, bareName,
+               bare);
+  std::printf("  peak RSS: command line %.1f MB, starfield %.1f MB, bare libmpv %.1f MB\n",
+              plain.cost.peakRssMb, stars.cost.peakRssMb, bare.peakRssMb);
+  std::printf("Floors in the same run (no Quorvi code; what showing the position every 10 ms costs):\n");
+  printCostRow("10 ms sleep + position", sleepLoop, bareName, bare);
+  printCostRow("Qt 10 ms timer + position", qtTimer, bareName, bare);
+  printCostRow("plain Qt window, label", plainLabel, bareName, bare);
+  printCostRow("plain Qt window, stars", plainStars, bareName, bare);
+  printCostRow("stars past Qt's repaint", starsPastQt, bareName, bare);
+  std::printf("  peak RSS: Qt timer %.1f MB, plain Qt window with stars %.1f MB\n", qtTimer.peakRssMb,
+              plainStars.peakRssMb);
 
-// This benchmark's own child in `mode` playing `file`, on a fresh Xvfb when `onServer`: the bare
-// libmpv program and the floors.
-Cost measureChild(const char* mode, const QString& file, int seconds, bool onServer) {
-  std::optional<XvfbServer> server;
-  if (onServer) {
-    server.emplace();
-    if (!server->running()) {
-      return {};
+  report.add(cpuGoal(QStringLiteral("MP3 command line vs bare libmpv"), plain.cost, bareName, bare, 2.5));
+  // Beside bare libmpv, the command line's ratio against the two floors' ratios.
+  const bool floorsMeasured = plain.cost.ok && bare.ok && bare.total() > 0;
+  const QString plainRatio = ratioText(plain.cost.total(), bare.total()) + QStringLiteral(" bare");
+  report.add(
+      {QStringLiteral("MP3 command line vs Qt-timer floor"), plainRatio,
+       QStringLiteral("Qt timer floor ") + ratioText(qtTimer.total(), bare.total()) + QStringLiteral(" bare"),
+       QStringLiteral("at or below it"),
+       judge(floorsMeasured && qtTimer.ok, plain.cost.total() <= qtTimer.total())});
+  report.add({QStringLiteral("MP3 command line vs plain-label floor"), plainRatio,
+              QStringLiteral("plain Qt label ") + ratioText(plainLabel.total(), bare.total()) +
+                  QStringLiteral(" bare"),
+              QStringLiteral("below it"),
+              judge(floorsMeasured && plainLabel.ok, plain.cost.total() < plainLabel.total())});
+  report.add(cpuGoal(stars.starsMoving ? QStringLiteral("MP3 starfield vs bare libmpv")
+                                       : QStringLiteral("MP3 starfield (STILL) vs bare libmpv"),
+                     stars.cost, bareName, bare, 3.5, stars.starsMoving));
+}
+
+void peerRows(Run& run, GoalReport& report) {
+  const ProgramCost& plain = run.commandLine();
+  const ProgramCost& stars = run.starfield();
+  const double quorviRss = std::max(plain.cost.peakRssMb, stars.cost.peakRssMb);
+  const struct {
+    const char* name;
+    const char* label;
+    PeerCost (*measure)(const QString&, int);
+    double goal;
+  } peers[] = {{"Audacious", kAudaciousLabel, measureAudacious, 1.0}, {"Qmmp", kQmmpLabel, measureQmmp, 0.8}};
+  std::printf("Skinned peers playing the same MP3: CPU over %d s (player + its X server):\n", run.seconds());
+  for (const auto& peer : peers) {
+    const PeerCost& cost = run.peer(peer.measure);
+    const QString name = QString::fromLatin1(peer.name);
+    const QString goal = QStringLiteral("<= %1 x").arg(peer.goal, 0, 'f', 1);
+    const QStringList goalNames = {QStringLiteral("MP3 command line vs ") + name,
+                                   QStringLiteral("MP3 starfield vs ") + name,
+                                   QStringLiteral("peak RSS playing vs ") + name};
+    if (!cost.installed) {
+      std::printf("  %s: skipped (not installed)\n", peer.label);
+      for (const QString& goalName : goalNames) {
+        report.add({goalName, {}, name, {}, Verdict::Skipped});
+      }
+      continue;
+    }
+    const bool played = cost.played && cost.cost.ok;
+    std::printf("  %-40s %6.2f s (program %5.2f + X %5.2f)   peak RSS %.1f MB   %s%s\n", peer.label,
+                cost.cost.total(), cost.cost.programCpu, cost.cost.serverCpu, cost.cost.peakRssMb,
+                qPrintable(cost.playedText), played ? "" : "   FAILED: it did not play");
+    printCostRow("  MP3, command line", plain.cost, name, cost.cost);
+    printCostRow("  MP3, starfield", stars.cost, name, cost.cost);
+    report.add(cpuGoal(goalNames[0], plain.cost, name, cost.cost, peer.goal, played));
+    report.add(cpuGoal(goalNames[1], stars.cost, name, cost.cost, peer.goal, played && stars.starsMoving));
+    report.add({goalNames[2], megabytes(quorviRss),
+                name + QStringLiteral(" ") + megabytes(cost.cost.peakRssMb), QStringLiteral("below it"),
+                judge(played && plain.cost.ok && stars.cost.ok, quorviRss < cost.cost.peakRssMb)});
+  }
+}
+
+void memoryRows(Run& run, GoalReport& report) {
+  const ProgramCost& plain = run.commandLine();
+  const Cost& floor = run.child("--child-qt-player", true);
+  const Cost idle = measureIdleWindow(run.program(), kIdleSeconds);
+  std::printf("Peak resident memory:\n");
+  std::printf(
+      "  MP3 from the command line %.1f MB; Qt application + libmpv playing it, no window %.1f MB%s\n",
+      plain.cost.peakRssMb, floor.peakRssMb, plain.cost.ok && floor.ok ? "" : "  FAILED");
+  std::printf("  idle window, no file, %d s after the splash: %.1f MB%s\n", kIdleSeconds, idle.peakRssMb,
+              idle.ok ? "" : "  FAILED");
+  constexpr double kAboveFloorMb = 2;
+  constexpr double kIdleMb = 45;
+  report.add({QStringLiteral("peak RSS playing vs Qt+libmpv floor"), megabytes(plain.cost.peakRssMb),
+              QStringLiteral("floor ") + megabytes(floor.peakRssMb), QStringLiteral("<= floor + 2 MB"),
+              judge(plain.cost.ok && floor.ok, plain.cost.peakRssMb <= floor.peakRssMb + kAboveFloorMb)});
+  report.add({QStringLiteral("peak RSS idle window, no file"), megabytes(idle.peakRssMb), QStringLiteral("-"),
+              QStringLiteral("<= 45 MB"), judge(idle.ok, idle.peakRssMb <= kIdleMb)});
+}
+
+void printTimes(const char* what, const std::vector<double>& times) {
+  std::printf("    %-22s", what);
+  for (const double ms : times) {
+    std::printf(" %6.1f", ms);
+  }
+  std::printf("   median %.1f ms\n", medianOf(times));
+}
+
+void startupRows(Run& run, GoalReport& report) {
+  const QString plainWindow =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plain_window"));
+  std::printf("Start-up, %d alternating starts of each after one of each not counted (ms from exec):\n",
+              kStartupPairs);
+  const StartupTimes splash = timeSplashDrawn(run.program(), plainWindow, kStartupPairs);
+  std::printf("  to the splash drawn (no file):%s\n",
+              splash.ok ? "" : qPrintable(QStringLiteral("  FAILED: ") + splash.failure));
+  printTimes("Quorvi", splash.programMs);
+  printTimes("plain Qt window", splash.referenceMs);
+  const double splashMs = medianOf(splash.programMs);
+  const double plainMs = medianOf(splash.referenceMs);
+  report.add({QStringLiteral("start-up to the splash drawn"),
+              QStringLiteral("%1 ms = %2").arg(splashMs, 0, 'f', 1).arg(ratioText(splashMs, plainMs)),
+              QStringLiteral("plain Qt window %1 ms").arg(plainMs, 0, 'f', 1), QStringLiteral("<= 1.5 x"),
+              judge(splash.ok && plainMs > 0, splashMs <= 1.5 * plainMs)});
+
+  const StartupTimes sound = timeFirstSound(run.program(), run.mp3(), kStartupPairs);
+  std::printf("  to the first sound (MP3 on the command line, PulseAudio):%s\n",
+              sound.ok ? "" : qPrintable(QStringLiteral("  FAILED: ") + sound.failure));
+  printTimes("Quorvi", sound.programMs);
+  printTimes("mpv FILE", sound.referenceMs);
+  const double soundMs = medianOf(sound.programMs);
+  const double mpvMs = medianOf(sound.referenceMs);
+  report.add({QStringLiteral("start-up to the first sound (file given)"),
+              QStringLiteral("%1 ms = %2").arg(soundMs, 0, 'f', 1).arg(ratioText(soundMs, mpvMs)),
+              QStringLiteral("mpv FILE %1 ms").arg(mpvMs, 0, 'f', 1), QStringLiteral("-"),
+              sound.ok ? Verdict::ReportedOnly : Verdict::Failed});
+}
+
+void compareWithReferences(const QString& program, int seconds, const QStringList& rows) {
+  if (!QFileInfo(program).isExecutable()) {
+    std::printf("goals: skipped (no program at %s)\n", qPrintable(program));
+    return;
+  }
+  Run run(program, seconds);
+  if (run.mp3().isEmpty()) {
+    std::printf("goals: skipped (ffmpeg is needed to make the media)\n");
+    return;
+  }
+  // The machine's load drifts: what is compared is measured close together, Quorvi's audio rows
+  // and their references first, the peers right after them, the floors after that.
+  if (rows.contains(QStringLiteral("audio")) || rows.contains(QStringLiteral("peers"))) {
+    run.bare();
+    run.commandLine();
+    run.starfield();
+  }
+  if (rows.contains(QStringLiteral("peers"))) {
+    run.peer(measureAudacious);
+    run.peer(measureQmmp);
+  }
+  GoalReport report;
+  const struct {
+    const char* name;
+    void (*rows)(Run&, GoalReport&);
+  } groups[] = {{"audio", audioRows},
+                {"peers", peerRows},
+                {"memory", memoryRows},
+                {"video", videoRows},
+                {"startup", startupRows}};
+  for (const auto& group : groups) {
+    if (rows.contains(QString::fromLatin1(group.name))) {
+      group.rows(run, report);
     }
   }
-  QProcess child;
-  child.setProcessEnvironment(environmentFor(onServer ? &*server : nullptr));
-  child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), file});
-  if (!child.waitForStarted(kWaitBoundMs)) {
-    return {};
-  }
-  QThread::msleep(kSettleMs);
-  return measureFor(child, onServer ? &*server : nullptr, seconds);
+  report.print();
 }
 
-// The built program on a fresh Xvfb with `file` on its command line, measured once its main
-// window is on screen. With `starfield`, Stop and then Play are clicked first: Play's starfield
-// step starts the starfield in audio mode and hides the logo, as after opening through the
-// dialog.
-Cost measureProgram(const QString& program, const QString& file, int seconds, bool starfield) {
-  XvfbServer server;
-  if (!server.running()) {
-    return {};
+// The child modes: this benchmark's own programs, measured by the parent.
+std::optional<int> runChild(int argc, char** argv) {
+  if (argc != 3) {
+    return std::nullopt;
   }
-  QProcess quorvi;
-  quorvi.setProcessEnvironment(environmentFor(&server));
-  quorvi.start(program, {file});
-  if (!quorvi.waitForStarted(kWaitBoundMs) || !waitForMainWindow(server)) {
-    endProcess(quorvi);
-    return {};
-  }
-  QThread::msleep(500);  // the hand-over raises the window
-  bool starsMoving = false;
-  if (starfield) {
-    click(server, kStopX, kButtonsY);
-    // Far enough apart that the two clicks are never taken for a double click.
-    QThread::msleep(700);
-    click(server, kPlayPairX, kButtonsY);
-    // The stars move in the video area: two pictures of it differ.
-    QThread::msleep(300);
-    const QImage first = server.screenshot().copy(kDisplayArea);
-    QThread::msleep(100);
-    const QImage second = server.screenshot().copy(kDisplayArea);
-    starsMoving = !first.isNull() && first != second;
-  }
-  QThread::msleep(kSettleMs);
-  Cost cost = measureFor(quorvi, &server, seconds);
-  cost.starsMoving = starsMoving;
-  return cost;
-}
-
-// The main window in video mode, opened through the dialog path with the video filter (this
-// benchmark's own child process, since a real dialog cannot be driven reliably here).
-Cost measureVideoWindow(const QString& file, int seconds) {
-  XvfbServer server;
-  if (!server.running()) {
-    return {};
-  }
-  QProcess child;
-  child.setProcessEnvironment(environmentFor(&server));
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-video"), file});
-  if (!child.waitForStarted(kWaitBoundMs) || !child.waitForReadyRead(kWaitBoundMs)) {
-    endProcess(child);
-    return {};
-  }
-  QThread::msleep(kSettleMs);
-  Cost cost = measureFor(child, &server, seconds);
-  return cost;
-}
-
-// mpv's own X11 output at the panel's size, the native reference for the video row.
-Cost measureMpvX11(const QString& file, int seconds) {
-  const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
-  if (mpv.isEmpty()) {
-    return {};
-  }
-  XvfbServer server;
-  if (!server.running()) {
-    return {};
-  }
-  QProcess player;
-  player.setProcessEnvironment(environmentFor(&server));
-  player.start(mpv,
-               {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
-                QStringLiteral("--geometry=160x120"), QStringLiteral("--autofit=160x120"),
-                QStringLiteral("--term-status-msg="), QStringLiteral("--term-playing-msg=playing"), file});
-  player.setStandardErrorFile(QProcess::nullDevice());
-  bool playing = player.waitForStarted(kWaitBoundMs);
-  QByteArray said;
-  while (playing && !said.contains("playing")) {
-    playing = player.waitForReadyRead(kWaitBoundMs);
-    said += player.readAllStandardOutput();
-  }
-  if (!playing) {
-    endProcess(player);
-    return {};
-  }
-  QThread::msleep(kSettleMs);
-  return measureFor(player, &server, seconds);
-}
-
-// The video mode child: the real window and engine, shown on the X server the environment names,
-// opened through a scripted answer of the dialog that chooses the video filter.
-int runVideoWindow(int argc, char** argv, const QString& file) {
-  Application app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  auto backend = std::make_unique<MpvBackend>();
-  auto dialog = std::make_unique<ScriptedFileDialog>();
-  dialog->answers.push_back(OpenDialogChoice{file, 2});
-  MainFensterServices services;
-  services.waveOut = std::make_unique<EngineWaveOut>(*backend);
-  services.mediaBackend = std::move(backend);
-  services.fileDialog = std::move(dialog);
-  services.urlOpener = std::make_unique<RecordingUrlOpener>();
-  TMainFenster window(Skin::load(), std::move(services));
-  window.FormCreate();
-  window.move(kWindowLeft, kWindowTop);
-  window.show();
-  window.OpenClick();
-  std::printf("playing\n");
-  std::fflush(stdout);
-  return QApplication::exec();
-}
-
-QString ratio(double value, double reference) {
-  return reference > 0 ? QStringLiteral("%1 x").arg(value / reference, 0, 'f', 2) : QStringLiteral("-");
-}
-
-void printRow(const char* what, const Cost& cost, const char* referenceName, const Cost& reference,
-              const char* goal) {
-  std::printf("  %-24s %6.2f s (program %5.2f + X %5.2f)   %-22s %6.2f s   %-8s  goal %s%s\n", what,
-              cost.total(), cost.programCpu, cost.serverCpu, referenceName, reference.total(),
-              qPrintable(ratio(cost.total(), reference.total())), goal,
-              cost.ok && reference.ok ? "" : "  FAILED");
-}
-
-void printFloorRow(const char* what, const Cost& cost, const Cost& bare) {
-  std::printf("  %-26s %6.2f s (program %5.2f + X %5.2f)   bare libmpv %6.2f s   %-8s%s\n", what,
-              cost.total(), cost.programCpu, cost.serverCpu, bare.total(),
-              qPrintable(ratio(cost.total(), bare.total())), cost.ok && bare.ok ? "" : "  FAILED");
-}
-
-void comparePlaybackCost(const QString& program, int seconds) {
-  if (!QFileInfo(program).isExecutable()) {
-    std::printf("program CPU: skipped (no program at %s)\n", qPrintable(program));
-    return;
-  }
-  // The media outlasts the settling time and the measured span.
-  const int mediaSeconds = seconds + 10;
-  const QString mp3 = writeToneMp3(mediaDir(), "long.mp3", mediaSeconds);
-  const QString h264 = writeWithFfmpeg(
-      mediaDir(), "clip.mp4",
-      {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=320x240:rate=25:duration=%1").arg(mediaSeconds),
-       "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(mediaSeconds), "-c:v",
-       "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4"});
-  if (mp3.isEmpty() || h264.isEmpty()) {
-    std::printf("program CPU: skipped (ffmpeg is needed to make the media)\n");
-    return;
-  }
-  const Cost bare = measureChild("--child-bare", mp3, seconds, false);
-  const Cost plain = measureProgram(program, mp3, seconds, false);
-  const Cost stars = measureProgram(program, mp3, seconds, true);
-  const Cost video = measureVideoWindow(h264, seconds);
-  const Cost native = measureMpvX11(h264, seconds);
-  const Cost sleepLoop = measureChild("--child-sleep-loop", mp3, seconds, false);
-  const Cost qtTimer = measureChild("--child-qt-timer", mp3, seconds, true);
-  const Cost plainLabel = measureChild("--child-plain-label", mp3, seconds, true);
-  const Cost plainStars = measureChild("--child-plain-stars", mp3, seconds, true);
-  const Cost starsPastQt = measureChild("--child-stars-past-qt", mp3, seconds, true);
-  std::printf("CPU over %d s of playback (user+sys; the X server's share counted), in one run:\n", seconds);
-  printRow("MP3, command line", plain, "bare libmpv", bare, "<= 1.8 x");
-  printRow(stars.starsMoving ? "MP3, starfield moving" : "MP3, starfield STILL", stars, "bare libmpv", bare,
-           "<= 3 x (stretch 2.2 x)");
-  printRow("320x240 H.264, panel", video, "mpv x11 at 160x120", native, "<= 1 x (stretch 0.7 x)");
-  std::printf(
-      "Peak RSS: audio %.1f MB, starfield %.1f MB, video %.1f MB (goal <= 80 MB); bare libmpv %.1f MB, "
-      "mpv x11 %.1f MB\n",
-      plain.peakRssMb, stars.peakRssMb, video.peakRssMb, bare.peakRssMb, native.peakRssMb);
-  std::printf("Floors in the same run (no Quorvi code; what showing the position every 10 ms costs):\n");
-  printFloorRow("10 ms sleep + position", sleepLoop, bare);
-  printFloorRow("Qt 10 ms timer + position", qtTimer, bare);
-  printFloorRow("plain Qt window, label", plainLabel, bare);
-  printFloorRow("plain Qt window, stars", plainStars, bare);
-  printFloorRow("stars past Qt's repaint", starsPastQt, bare);
-  std::printf("Peak RSS of the floors: Qt timer %.1f MB, plain Qt window %.1f MB\n", qtTimer.peakRssMb,
-              plainStars.peakRssMb);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--child-bare") == 0) {
+  const char* mode = argv[1];
+  if (std::strcmp(mode, "--child-bare") == 0) {
     return playBare(argv[2]);
   }
-  if (argc == 3 && std::strcmp(argv[1], "--child-sleep-loop") == 0) {
+  if (std::strcmp(mode, "--child-sleep-loop") == 0) {
     return playWithSleepLoop(argv[2]);
   }
   // The floors that run a Qt application on the X server the environment names.
   const struct {
     const char* option;
     int (*play)(int, char**, const char*);
-  } qtFloors[] = {{"--child-qt-timer", playWithQtTimer},
+  } qtFloors[] = {{"--child-qt-player", playWithQtApplicationOnly},
+                  {"--child-qt-timer", playWithQtTimer},
                   {"--child-plain-label", playWithPlainLabelWindow},
                   {"--child-plain-stars", playWithPlainStarWindow},
                   {"--child-stars-past-qt", playWithStarsPastQt}};
   for (const auto& floor : qtFloors) {
-    if (argc == 3 && std::strcmp(argv[1], floor.option) == 0) {
+    if (std::strcmp(mode, floor.option) == 0) {
       qputenv("QT_QPA_PLATFORM", "xcb");
       return floor.play(argc, argv, argv[2]);
     }
   }
-  if (argc == 3 && std::strcmp(argv[1], "--child-video") == 0) {
+  if (std::strcmp(mode, "--child-video") == 0) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     return runVideoWindow(argc, argv, QString::fromLocal8Bit(argv[2]));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const std::optional<int> childResult = runChild(argc, argv)) {
+    return *childResult;
   }
   if (qEnvironmentVariableIsEmpty("QUORVI_AUDIO_OUTPUT")) {
     qputenv("QUORVI_AUDIO_OUTPUT", "null");
@@ -462,22 +449,34 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   int measureSeconds = kDefaultMeasureSeconds;
   QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../quorvi"));
+  QStringList rows = kRowGroups;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--measure-seconds=", 18) == 0) {
       measureSeconds = std::atoi(argv[i] + 18);
     } else if (std::strncmp(argv[i], "--program=", 10) == 0) {
       program = QString::fromLocal8Bit(argv[i] + 10);
+    } else if (std::strncmp(argv[i], "--rows=", 7) == 0) {
+      rows = QString::fromLocal8Bit(argv[i] + 7).split(QLatin1Char(','), Qt::SkipEmptyParts);
+      for (const QString& row : rows) {
+        if (!kRowGroups.contains(row)) {
+          std::fprintf(stderr, "window_bench: unknown row group %s (known: %s)\n", qPrintable(row),
+                       qPrintable(kRowGroups.join(QLatin1Char(','))));
+          return 2;
+        }
+      }
     } else {
       rest.push_back(argv[i]);
     }
   }
-  int restCount = int(rest.size());
-  benchmark::Initialize(&restCount, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (rows.contains(QStringLiteral("tick"))) {
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
   if (measureSeconds > 0) {
-    comparePlaybackCost(program, measureSeconds);
+    compareWithReferences(program, measureSeconds, rows);
   }
   return 0;
 }

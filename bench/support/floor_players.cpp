@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <ctime>
+#include <optional>
 
 #include "bench/support/bare_player.h"
 #include "widgets/direct_frame.h"
@@ -89,7 +90,7 @@ class PlainView : public QWidget {
   QString label_;
 };
 
-enum class Shown { Nothing, Label, LabelAndStars, LabelAndStarsPastQt };
+enum class Shown { NoTimer, Nothing, Label, LabelAndStars, LabelAndStarsPastQt };
 
 int playWithTimer(int argc, char** argv, const char* file, Shown shown) {
   QApplication app(argc, argv);
@@ -97,22 +98,25 @@ int playWithTimer(int argc, char** argv, const char* file, Shown shown) {
   if (mpv == nullptr) {
     return 1;
   }
-  const bool window = shown != Shown::Nothing;
-  PlainView view(shown == Shown::LabelAndStars || shown == Shown::LabelAndStarsPastQt,
+  // Without a window no widget is made at all.
+  std::optional<PlainView> view;
+  if (shown != Shown::NoTimer && shown != Shown::Nothing) {
+    view.emplace(shown == Shown::LabelAndStars || shown == Shown::LabelAndStarsPastQt,
                  shown == Shown::LabelAndStarsPastQt);
-  if (window) {
-    view.show();
+    view->show();
   }
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
   timer.setInterval(kTickMs);
   QObject::connect(&timer, &QTimer::timeout, [&] {
     const qint64 position = positionMs(mpv);
-    if (window) {
-      view.tick(position);
+    if (view) {
+      view->tick(position);
     }
   });
-  timer.start();
+  if (shown != Shown::NoTimer) {
+    timer.start();
+  }
   const int result = QApplication::exec();
   mpv_terminate_destroy(mpv);
   return result;
@@ -136,6 +140,10 @@ int playWithSleepLoop(const char* file) {
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
     static_cast<void>(positionMs(mpv));
   }
+}
+
+int playWithQtApplicationOnly(int argc, char** argv, const char* file) {
+  return playWithTimer(argc, argv, file, Shown::NoTimer);
 }
 
 int playWithQtTimer(int argc, char** argv, const char* file) {

@@ -8,6 +8,10 @@
 // No event loop: the thread sleeps to each 10 ms period and reads the position once.
 int playWithSleepLoop(const char* file);
 
+// The memory floor: a Qt application on the X server that DISPLAY names and libmpv playing, no
+// window and no timer.
+int playWithQtApplicationOnly(int argc, char** argv, const char* file);
+
 // A Qt application on the X server that DISPLAY names, without a window: a precise 10 ms QTimer
 // that reads the position once per tick.
 int playWithQtTimer(int argc, char** argv, const char* file);
