@@ -51,7 +51,7 @@ class PrivateHome {
 // What `program arguments` prints, or nothing when it fails or does not answer in time.
 std::optional<QString> ask(const QString& program, const QStringList& arguments,
                            const QProcessEnvironment& env) {
-  QProcess tool;
+  ChildProcess tool;
   tool.setProcessEnvironment(env);
   tool.setStandardErrorFile(QProcess::nullDevice());
   tool.start(program, arguments);
@@ -177,7 +177,7 @@ PeerCost measureAudacious(const QString& file, int seconds) {
   const auto status = [&] { return ask(audtool, {QStringLiteral("playback-status")}, env); };
   {
     // The first start writes the plugin list; it is told to quit once it answers.
-    QProcess first;
+    ChildProcess first;
     first.setProcessEnvironment(env);
     first.setStandardOutputFile(QProcess::nullDevice());
     first.setStandardErrorFile(QProcess::nullDevice());
@@ -193,7 +193,7 @@ PeerCost measureAudacious(const QString& file, int seconds) {
     result.playedText = QStringLiteral("skins-qt or the SDL output not in its plugin list");
     return result;
   }
-  QProcess player;
+  ChildProcess player;
   player.setProcessEnvironment(env);
   player.setStandardOutputFile(QProcess::nullDevice());
   player.setStandardErrorFile(QProcess::nullDevice());
@@ -240,7 +240,7 @@ PeerCost measureQmmp(const QString& file, int seconds) {
   };
   {
     // The first start scans its plugins into its settings; it is told to quit once it answers.
-    QProcess first;
+    ChildProcess first;
     first.setProcessEnvironment(env);
     first.setStandardOutputFile(QProcess::nullDevice());
     first.setStandardErrorFile(QProcess::nullDevice());
@@ -251,7 +251,7 @@ PeerCost measureQmmp(const QString& file, int seconds) {
       endProcess(first);
     }
   }
-  QProcess player;
+  ChildProcess player;
   player.setProcessEnvironment(env);
   player.setStandardOutputFile(QProcess::nullDevice());
   player.setStandardErrorFile(QProcess::nullDevice());

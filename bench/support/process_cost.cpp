@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/support/process_cost.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <csignal>
 
 #include "tests/support/xvfb_server.h"
 
@@ -113,6 +115,10 @@ Cost measureFor(QProcess& process, const XvfbServer* server, int seconds) {
   return cost;
 }
 
+ChildProcess::ChildProcess() {
+  setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 void endProcess(QProcess& process) {
   if (process.state() == QProcess::NotRunning) {
     return;
@@ -142,7 +148,7 @@ Cost measureOwnChild(const QString& mode, const QString& file, int seconds, bool
       return {};
     }
   }
-  QProcess child;
+  ChildProcess child;
   child.setProcessEnvironment(environmentFor(onServer ? &*server : nullptr));
   child.start(QCoreApplication::applicationFilePath(), {mode, file});
   if (!child.waitForStarted(kWaitBoundMs)) {

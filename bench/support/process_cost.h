@@ -33,6 +33,13 @@ Cost measureSpan(QProcess& process, const XvfbServer* server, int seconds);
 // measureSpan(), then the process is ended.
 Cost measureFor(QProcess& process, const XvfbServer* server, int seconds);
 
+// A child of this benchmark that the kernel ends when the benchmark ends, also when it is killed:
+// a player left behind would take CPU from every later measurement on the machine.
+class ChildProcess : public QProcess {
+ public:
+  ChildProcess();
+};
+
 // Ends a child: SIGTERM, then SIGKILL if it does not go.
 void endProcess(QProcess& process);
 

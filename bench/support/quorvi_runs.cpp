@@ -17,7 +17,7 @@ constexpr int kStopX = 117;
 constexpr int kButtonsY = 52;
 
 bool xdotool(const XvfbServer& server, const QStringList& args, QString* out = nullptr) {
-  QProcess tool;
+  ChildProcess tool;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), server.display());
   tool.setProcessEnvironment(env);
@@ -68,7 +68,7 @@ ProgramCost measureProgram(const QString& program, const QString& file, int seco
   if (!server.running()) {
     return {};
   }
-  QProcess quorvi;
+  ChildProcess quorvi;
   quorvi.setProcessEnvironment(environmentFor(&server));
   quorvi.start(program, {file});
   if (!quorvi.waitForStarted(kWaitBoundMs) || !waitForMainWindow(server)) {
@@ -99,7 +99,7 @@ Cost measureIdleWindow(const QString& program, int idleSeconds) {
   if (!server.running()) {
     return {};
   }
-  QProcess quorvi;
+  ChildProcess quorvi;
   quorvi.setProcessEnvironment(environmentFor(&server));
   quorvi.start(program, {});
   if (!quorvi.waitForStarted(kWaitBoundMs) || !waitForMainWindow(server)) {

@@ -100,7 +100,7 @@ StartupTimes timeSplashDrawn(const QString& program, const QString& plainWindow,
                      if (!probe.waitFor(kProbe, black, kGoneBoundMs)) {
                        return std::nullopt;
                      }
-                     QProcess child;
+                     ChildProcess child;
                      child.setProcessEnvironment(env);
                      child.setStandardOutputFile(QProcess::nullDevice());
                      child.setStandardErrorFile(QProcess::nullDevice());
@@ -160,7 +160,7 @@ StartupTimes timeFirstSound(const QString& program, const QString& file, int pai
                        QThread::msleep(10);
                      }
                      qint64 from = qint64(recorder.samples().size());
-                     QProcess child;
+                     ChildProcess child;
                      child.setProcessEnvironment(env);
                      child.setStandardOutputFile(QProcess::nullDevice());
                      child.setStandardErrorFile(QProcess::nullDevice());

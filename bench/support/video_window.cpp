@@ -48,7 +48,7 @@ VideoCost measureVideoWindow(const QString& childMode, const QString& file, int 
   if (!server.running()) {
     return {};
   }
-  QProcess child;
+  ChildProcess child;
   child.setProcessEnvironment(environmentFor(&server));
   child.start(QCoreApplication::applicationFilePath(), {childMode, file});
   if (!child.waitForStarted(kWaitBoundMs) || !child.waitForReadyRead(kWaitBoundMs)) {
@@ -77,7 +77,7 @@ Cost measureMpvX11(const QString& file, QSize size, int seconds) {
     return {};
   }
   const QString geometry = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-  QProcess player;
+  ChildProcess player;
   player.setProcessEnvironment(environmentFor(&server));
   player.setStandardErrorFile(QProcess::nullDevice());
   // The window keeps the panel's size whatever the picture's shape; the picture is letterboxed.
