@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <clocale>
 #include <cstdio>
+#include <future>
 #include <optional>
 
+#include <QFontDatabase>
 #include <QPointer>
 
 #include "app/application.h"
@@ -84,7 +86,11 @@ int main(int argc, char** argv) {
   services.urlOpener = std::make_unique<DesktopUrlOpener>();
   services.arguments = arguments;
 
+  // The first text drawn reads the font database (fontconfig's configuration and caches, every
+  // installed face); a thread of its own reads it while this one decodes the skin's pictures.
+  std::future<void> fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
   const Skin skin = Skin::load();
+  fontsRead.wait();
   TMainFenster mainFenster(skin, std::move(services));
   forwardedStarts.setWindow(&mainFenster);
   app.setFileOfDeviceErrors([window = QPointer<TMainFenster>(&mainFenster)] {
