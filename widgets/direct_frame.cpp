@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/direct_frame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <xcb/xcb.h>
 
@@ -24,6 +26,53 @@ constexpr std::uint8_t kDepth = 24;
 // Shared memory pays where the copy through the socket is large (a starfield or video frame is
 // 70 KB); a few glyphs go cheaper in the request itself, with no reply to wait for.
 constexpr qsizetype kSharedFromBytes = 16 * 1024;
+
+// What the puts of this process share: they go to the server in one write per pass of the event
+// loop (the counter and a starfield frame made on the same timer wake-up travel together and wake
+// the server once), and a new write starts at most once per refresh of the screen.
+struct Batch {
+  QPointer<QAbstractEventDispatcher> flushesWith;
+  bool pending = false;                           // puts made in this pass, not yet written
+  std::chrono::steady_clock::time_point started;  // when the last write's first put was made
+};
+
+Batch& batch() {
+  static Batch shared;
+  return shared;
+}
+
+// Flushes the connection before the event loop waits, or once it has run what was due.
+void flushWithTheEventLoop(xcb_connection_t* connection) {
+  Batch& b = batch();
+  if (!b.pending) {
+    b.started = std::chrono::steady_clock::now();
+  }
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr) {
+    xcb_flush(connection);
+    return;
+  }
+  b.pending = true;
+  if (b.flushesWith == dispatcher) {
+    return;
+  }
+  b.flushesWith = dispatcher;
+  const auto flush = [] {
+    if (batch().pending) {
+      batch().pending = false;
+      // Looked up again: the connection outlives every put but not the application.
+      if (xcb_connection_t* c = xcbConnection()) {
+        xcb_flush(c);
+      }
+    }
+  };
+  // A pass that may wait emits aboutToBlock first and awake after; one that may not, awake.
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, flush);
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, flush);
+}
+
+// Without a reported rate Qt assumes 60 Hz; so does this.
+constexpr double kAssumedRefreshHz = 60.0;
 
 }  // namespace
 
@@ -118,6 +167,7 @@ bool DirectFrame::put(const QImage& frame, QPoint at) {
   xcb_connection_t* connection = connection_;
   const QPoint place = widget->mapTo(widget->window(), at);
   if (frame.sizeInBytes() >= kSharedFromBytes && shared_.put(connection, window_, gc_, frame, place)) {
+    flushWithTheEventLoop(connection);
     return true;
   }
   // 4-byte units; a picture too large for one request takes the usual way.
@@ -131,6 +181,18 @@ bool DirectFrame::put(const QImage& frame, QPoint at) {
                 static_cast<std::uint16_t>(rows.height()), static_cast<std::int16_t>(place.x()),
                 static_cast<std::int16_t>(place.y()), 0, kDepth,
                 static_cast<std::uint32_t>(rows.sizeInBytes()), rows.constBits());
-  xcb_flush(connection);
+  flushWithTheEventLoop(connection);
   return true;
+}
+
+std::chrono::nanoseconds DirectFrame::refreshPeriod() const {
+  const QScreen* screen = widget_ != nullptr ? widget_->screen() : nullptr;
+  const double hz =
+      screen != nullptr && screen->refreshRate() >= 1.0 ? screen->refreshRate() : kAssumedRefreshHz;
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hz));
+}
+
+bool DirectFrame::due() const {
+  const Batch& b = batch();
+  return b.pending || std::chrono::steady_clock::now() - b.started >= refreshPeriod();
 }

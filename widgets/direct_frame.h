@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 
 #include "widgets/shared_image.h"
@@ -27,6 +28,10 @@ bool showsWholeAndUncovered(const QWidget* widget);
 // false and the caller repaints as usual. Qt's backing store keeps the picture it painted last,
 // so the widget must also paint its current picture in its paint event (an expose between two
 // puts shows the older picture for one frame).
+//
+// The puts of all widgets are written to the server once per pass of the event loop, together:
+// the counter and a starfield frame made on the same timer wake-up travel in one write and wake
+// the server once.
 class DirectFrame {
  public:
   explicit DirectFrame(QWidget* widget);
@@ -39,6 +44,13 @@ class DirectFrame {
   bool put(const QImage& frame, QPoint at = QPoint(0, 0));
   // Whether a put would go to the window now (to skip making a frame that could not).
   bool fits();
+  // Whether a put now would be seen: the screen has refreshed since the last write of puts, or
+  // puts made in this pass are still to be written (a put joins them). A picture that changes
+  // faster than the screen refreshes (every 10 ms on a 60 Hz screen) need not be put between two
+  // refreshes: nobody could see it. The caller keeps the picture and puts a later one.
+  bool due() const;
+  // The screen's refresh period, for a caller that waits for the next due put.
+  std::chrono::nanoseconds refreshPeriod() const;
 
  private:
   bool prepare();

@@ -128,7 +128,6 @@ bool SharedImage::put(xcb_connection_t* connection, std::uint32_t drawable, std:
                     std::int16_t(at.y()), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.id, 0);
   segment.pendingReply = xcb_get_input_focus(connection).sequence;
   segment.waiting = true;
-  xcb_flush(connection);
   next_ = (next_ + 1) % segments_.size();
   return true;
 }

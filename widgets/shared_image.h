@@ -28,7 +28,8 @@ class SharedImage {
   SharedImage& operator=(const SharedImage&) = delete;
 
   // Puts `frame` (Format_RGB32, a 24-bit drawable with 32 bits per pixel) at `at` in `drawable`
-  // with `gc`. Returns false, having sent nothing, where shared memory cannot be used.
+  // with `gc`, leaving the flush to the caller. Returns false, having sent nothing, where shared
+  // memory cannot be used.
   bool put(xcb_connection_t* connection, std::uint32_t drawable, std::uint32_t gc, const QImage& frame,
            QPoint at);
 

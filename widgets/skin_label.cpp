@@ -13,6 +13,15 @@ SkinLabel::SkinLabel(QWidget* parent) : SkinControl(parent) {
   captionSettled_.setSingleShot(true);
   captionSettled_.setInterval(kCaptionSettledMs);
   connect(&captionSettled_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  // A caption held back because the screen had not refreshed since the last put goes out once a
+  // refresh has passed with no newer caption (the counter stopped on it).
+  captionOwed_.setSingleShot(true);
+  captionOwed_.setTimerType(Qt::PreciseTimer);
+  connect(&captionOwed_, &QTimer::timeout, this, [this] {
+    if (!putPastRepaint()) {
+      update();
+    }
+  });
 }
 
 void SkinLabel::setCaption(const QString& text) {
@@ -33,6 +42,14 @@ bool SkinLabel::putPastRepaint() {
   if (!transparent_ || !isVisible() || size().isEmpty() || !direct_.fits()) {
     return false;
   }
+  if (!direct_.due()) {
+    if (!captionOwed_.isActive()) {
+      captionOwed_.start(std::chrono::duration_cast<std::chrono::milliseconds>(direct_.refreshPeriod()) +
+                         std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  captionOwed_.stop();
   if (strip_.size() != size()) {
     strip_ = beneath();
   }
@@ -160,6 +177,7 @@ void SkinLabel::changeEvent(QEvent* event) {
 
 void SkinLabel::paintEvent(QPaintEvent*) {
   captionSettled_.stop();
+  captionOwed_.stop();
   strip_ = QImage();
   QPainter painter(this);
   if (!transparent_) {

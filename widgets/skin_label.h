@@ -19,8 +19,8 @@
 //
 // A new caption that keeps the label's place and size (a counter's digits) is composed onto the
 // stored strip of what lies beneath the label and sent straight to the window (DirectFrame),
-// past Qt's repaint, where nothing covers the label; once the caption stops changing it is
-// painted through Qt as well, so an expose shows it.
+// past Qt's repaint, where nothing covers the label, at most once per refresh of the screen;
+// once the caption stops changing it is painted through Qt as well, so an expose shows it.
 class SkinLabel : public SkinControl {
   Q_OBJECT
 
@@ -86,4 +86,5 @@ class SkinLabel : public SkinControl {
   // may have changed with it).
   QImage strip_;
   QTimer captionSettled_;
+  QTimer captionOwed_;
 };

@@ -52,6 +52,11 @@ void Starfield::makeFrame() {
     return;
   }
   core_.makeFrame();
+  if (frameOnlyOnScreen_ && !direct_.due()) {
+    // The screen has not refreshed since the last frame went to it: this one would never be
+    // seen. The next frame goes; a field that stops meanwhile paints its newest frame.
+    return;
+  }
   if (direct_.put(core_.frame())) {
     frameOnlyOnScreen_ = true;
     return;

@@ -9,7 +9,8 @@
 
 // The starfield of the audio mode: while active it makes one frame every delay() milliseconds on
 // the user-interface thread (a precise timer paces it) and shows it: on an X server straight in
-// the window where nothing covers the field (DirectFrame), otherwise by repainting its rectangle.
+// the window where nothing covers the field (DirectFrame), at most once per refresh of the
+// screen, otherwise by repainting its rectangle.
 // While inactive it makes no frames and paints nothing, so whatever lies beneath it shows once
 // its area is repainted. It takes no mouse input; the panel it lies in does.
 class Starfield : public QWidget {
@@ -49,6 +50,7 @@ class Starfield : public QWidget {
   // A frame made but not painted yet; it is still painted if the field stops meanwhile.
   bool framePending_ = false;
   DirectFrame direct_{this};
-  // The frame on screen went there past the backing store, which holds an older one.
+  // The frame on screen went there past the backing store, which holds an older one (or the
+  // newest frame waits for the next refresh).
   bool frameOnlyOnScreen_ = false;
 };

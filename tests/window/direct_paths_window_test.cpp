@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures that go straight to the window past Qt's repaint (a video frame, a counter's new
 // caption) are on screen at once, pixel for pixel what Qt itself paints there, through shared
-// memory and without it. The checks run in a child of this binary on a private X server.
+// memory and without it; they reach the server with the event loop's next pass, and captions
+// faster than the screen refreshes wait for its next refresh. The checks run in a child of this
+// binary on a private X server.
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -34,9 +36,10 @@ xcb_connection_t* connection() {
 }
 
 // The window's pixels in `area` as the X server holds them (Xvfb composes nothing: what the
-// window holds is on the screen).
-QImage onScreen(const QWidget& window, const QRect& area) {
-  xcb_connection_t* c = connection();
+// window holds is on the screen). Asked through the program's own connection, the request goes
+// after every put made so far; through `other`, only what was written to the server shows.
+QImage onScreen(const QWidget& window, const QRect& area, xcb_connection_t* other = nullptr) {
+  xcb_connection_t* c = other != nullptr ? other : connection();
   const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
       xcb_get_image_reply(c,
                           xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window.winId()),
@@ -148,6 +151,25 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   counter->repaint();
   const QImage byQt = onScreen(window, label);
   EXPECT_EQ(direct, byQt) << "the caption put past Qt differs from Qt's own painting";
+
+  // Another client sees a put once the event loop has made one pass.
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(xcb_connect(nullptr, nullptr),
+                                                                           &xcb_disconnect);
+  ASSERT_EQ(xcb_connection_has_error(other.get()), 0);
+  settle(100);
+  counter->setCaption(QStringLiteral("1236"));
+  QCoreApplication::processEvents();
+  const QImage written = onScreen(window, label, other.get());
+  EXPECT_NE(written, byQt) << "the put was not written to the server by the event loop's pass";
+  // The next caption within a refresh of the screen waits; with no newer one it goes once a
+  // refresh has passed, as Qt would paint it.
+  counter->setCaption(QStringLiteral("1237"));
+  EXPECT_EQ(onScreen(window, label), written) << "a caption was put twice within a refresh";
+  settle(60);
+  const QImage owed = onScreen(window, label, other.get());
+  EXPECT_NE(owed, written) << "the caption held for the next refresh never reached the screen";
+  counter->repaint();
+  EXPECT_EQ(owed, onScreen(window, label)) << "the held caption differs from Qt's own painting";
 }
 
 // Runs the child case above on a private X server with and without shared memory.
