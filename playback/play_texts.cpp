@@ -10,7 +10,10 @@ constexpr double kVolumeMaximum = 127.0;
 QString formatPlayTime(qint32 positionMs) {
   const qint32 minutes = positionMs / 1000 / 60;
   const qint32 seconds = positionMs / 1000 % 60;
-  return QString::asprintf("%2d:%2d", minutes, seconds);
+  // Each number right-aligned in two places ("%2d:%2d"), without a format parser: this runs
+  // every 10 ms while playing.
+  return QString::number(minutes).rightJustified(2, u' ') + u':' +
+         QString::number(seconds).rightJustified(2, u' ');
 }
 
 int volumePercent(int sliderPosition) {

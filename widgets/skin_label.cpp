@@ -39,10 +39,14 @@ void SkinLabel::setCaption(const QString& text) {
 }
 
 bool SkinLabel::putPastRepaint() {
-  if (!transparent_ || !isVisible() || size().isEmpty() || !direct_.fits()) {
+  if (!transparent_ || !isVisible() || size().isEmpty()) {
     return false;
   }
+  // put() checks whether the caption can go past the repaint; a held caption is checked here.
   if (!direct_.due()) {
+    if (!direct_.fits()) {
+      return false;
+    }
     if (!captionOwed_.isActive()) {
       captionOwed_.start(std::chrono::duration_cast<std::chrono::milliseconds>(direct_.refreshPeriod()) +
                          std::chrono::milliseconds(1));
