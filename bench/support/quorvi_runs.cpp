@@ -58,7 +58,15 @@ bool waitForMainWindow(const XvfbServer& server) {
   while (windowShown(server, splash) && !deadline.hasExpired()) {
     QThread::msleep(50);
   }
-  return !deadline.hasExpired() && windowShown(server, QStringLiteral("^Quorvi$"));
+  // The splash goes before the main window is put on screen: one look between the two would
+  // miss it.
+  const QString mainWindow = QStringLiteral("^Quorvi$");
+  bool shown = windowShown(server, mainWindow);
+  while (!shown && !deadline.hasExpired()) {
+    QThread::msleep(20);
+    shown = windowShown(server, mainWindow);
+  }
+  return shown;
 }
 
 }  // namespace
