@@ -34,6 +34,7 @@ struct Batch {
   QPointer<QAbstractEventDispatcher> flushesWith;
   bool pending = false;                           // puts made in this pass, not yet written
   std::chrono::steady_clock::time_point started;  // when the last write's first put was made
+  std::chrono::nanoseconds period{};              // the refresh period of that put's screen
 };
 
 Batch& batch() {
@@ -41,11 +42,23 @@ Batch& batch() {
   return shared;
 }
 
-// Flushes the connection before the event loop waits, or once it has run what was due.
-void flushWithTheEventLoop(xcb_connection_t* connection) {
+// Without a reported rate Qt assumes 60 Hz; so does this.
+constexpr double kAssumedRefreshHz = 60.0;
+
+std::chrono::nanoseconds refreshPeriodOf(const QWidget* widget) {
+  const QScreen* screen = widget->screen();
+  const double hz =
+      screen != nullptr && screen->refreshRate() >= 1.0 ? screen->refreshRate() : kAssumedRefreshHz;
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hz));
+}
+
+// Flushes the connection before the event loop waits, or once it has run what was due. The
+// first put of a write also notes when the next write is due, from the screen `widget` is on.
+void flushWithTheEventLoop(xcb_connection_t* connection, const QWidget* widget) {
   Batch& b = batch();
   if (!b.pending) {
     b.started = std::chrono::steady_clock::now();
+    b.period = refreshPeriodOf(widget);
   }
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (dispatcher == nullptr) {
@@ -70,9 +83,6 @@ void flushWithTheEventLoop(xcb_connection_t* connection) {
   QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, flush);
   QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, flush);
 }
-
-// Without a reported rate Qt assumes 60 Hz; so does this.
-constexpr double kAssumedRefreshHz = 60.0;
 
 }  // namespace
 
@@ -167,7 +177,7 @@ bool DirectFrame::put(const QImage& frame, QPoint at) {
   xcb_connection_t* connection = connection_;
   const QPoint place = widget->mapTo(widget->window(), at);
   if (frame.sizeInBytes() >= kSharedFromBytes && shared_.put(connection, window_, gc_, frame, place)) {
-    flushWithTheEventLoop(connection);
+    flushWithTheEventLoop(connection, widget);
     return true;
   }
   // 4-byte units; a picture too large for one request takes the usual way.
@@ -181,18 +191,15 @@ bool DirectFrame::put(const QImage& frame, QPoint at) {
                 static_cast<std::uint16_t>(rows.height()), static_cast<std::int16_t>(place.x()),
                 static_cast<std::int16_t>(place.y()), 0, kDepth,
                 static_cast<std::uint32_t>(rows.sizeInBytes()), rows.constBits());
-  flushWithTheEventLoop(connection);
+  flushWithTheEventLoop(connection, widget);
   return true;
 }
 
-std::chrono::nanoseconds DirectFrame::refreshPeriod() const {
-  const QScreen* screen = widget_ != nullptr ? widget_->screen() : nullptr;
-  const double hz =
-      screen != nullptr && screen->refreshRate() >= 1.0 ? screen->refreshRate() : kAssumedRefreshHz;
-  return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hz));
+std::chrono::nanoseconds DirectFrame::refreshPeriod() {
+  return batch().period;
 }
 
-bool DirectFrame::due() const {
+bool DirectFrame::due() {
   const Batch& b = batch();
-  return b.pending || std::chrono::steady_clock::now() - b.started >= refreshPeriod();
+  return b.pending || std::chrono::steady_clock::now() - b.started >= b.period;
 }

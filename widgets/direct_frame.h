@@ -48,9 +48,10 @@ class DirectFrame {
   // puts made in this pass are still to be written (a put joins them). A picture that changes
   // faster than the screen refreshes (every 10 ms on a 60 Hz screen) need not be put between two
   // refreshes: nobody could see it. The caller keeps the picture and puts a later one.
-  bool due() const;
-  // The screen's refresh period, for a caller that waits for the next due put.
-  std::chrono::nanoseconds refreshPeriod() const;
+  static bool due();
+  // The refresh period of the screen the last write went to (noted with its first put, so the
+  // checks of every tick need not ask the screen), for a caller that waits for the next due put.
+  static std::chrono::nanoseconds refreshPeriod();
 
  private:
   bool prepare();

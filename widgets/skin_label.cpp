@@ -43,12 +43,12 @@ bool SkinLabel::putPastRepaint() {
     return false;
   }
   // put() checks whether the caption can go past the repaint; a held caption is checked here.
-  if (!direct_.due()) {
+  if (!DirectFrame::due()) {
     if (!direct_.fits()) {
       return false;
     }
     if (!captionOwed_.isActive()) {
-      captionOwed_.start(std::chrono::duration_cast<std::chrono::milliseconds>(direct_.refreshPeriod()) +
+      captionOwed_.start(std::chrono::duration_cast<std::chrono::milliseconds>(DirectFrame::refreshPeriod()) +
                          std::chrono::milliseconds(1));
     }
     return true;

@@ -52,7 +52,7 @@ void Starfield::makeFrame() {
     return;
   }
   core_.makeFrame();
-  if (frameOnlyOnScreen_ && !direct_.due()) {
+  if (frameOnlyOnScreen_ && !DirectFrame::due()) {
     // The screen has not refreshed since the last frame went to it: this one would never be
     // seen. The next frame goes; a field that stops meanwhile paints its newest frame.
     return;
