@@ -342,6 +342,8 @@ TEST(StalledReads, RepeatedStallsOnOneShareLeaveOneEngineBehind) {
   // The share answers again: the left engine ends and gives its memory back.
   share.release();
   ASSERT_TRUE(runUntil([] { return MpvBackend::teardownsRunning() == 0; }, 5000));
+  // The teardown's thread counts itself out just before it ends.
+  runUntil([&] { return Footprint::now().threads <= before.threads; }, 2000);
   const Footprint released = Footprint::now();
   std::cout << "after the share answered: " << released << "\n";
   EXPECT_LE(released.threads, before.threads);
