@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
       if (!name.empty()) {
         watched.name = name;
       }
+      // A window's WM_NAME may reach the server after its map (Qt sets it through Xlib, whose
+      // buffer is written later than the xcb requests): its state counts from when it has a
+      // name, so a window that came on screen unnamed is reported as its name arrives.
       const bool viewable = isViewable(c, window);
       if (viewable != watched.viewable && !watched.name.empty()) {
         const auto ms =
@@ -108,8 +111,8 @@ int main(int argc, char** argv) {
         std::printf("%lld %s 0x%x %s\n", static_cast<long long>(ms), viewable ? "viewable" : "hidden", window,
                     watched.name.c_str());
         std::fflush(stdout);
+        watched.viewable = viewable;
       }
-      watched.viewable = viewable;
     }
   };
   while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
