@@ -3,11 +3,13 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QResource>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "ui/png_picture.h"
 #include "widgets/colour_key.h"
 
 namespace {
@@ -19,12 +21,19 @@ bool near(qreal a, qreal b) {
   return std::abs(a - b) < 0.01;
 }
 
+// Decoded from the embedded bytes without Qt's image reader, whose plugin loading needs the
+// application's library paths: the pictures can then be read before the application exists.
+QImage resourcePicture(const QString& path) {
+  const QResource resource(path);
+  return resource.isValid() ? decodePngPicture(resource.uncompressedData()) : QImage();
+}
+
 QImage file1x(const QString& name) {
-  return QImage(QStringLiteral(":/skin/") + name + QStringLiteral(".png"));
+  return resourcePicture(QStringLiteral(":/skin/") + name + QStringLiteral(".png"));
 }
 
 QImage file2x(const QString& name) {
-  QImage image(QStringLiteral(":/skin/") + name + QStringLiteral("@2x.png"));
+  QImage image = resourcePicture(QStringLiteral(":/skin/") + name + QStringLiteral("@2x.png"));
   image.setDevicePixelRatio(2.0);
   return image;
 }
