@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/desktop_url_opener.h"
 #include "app/display_platform.h"
+#include "app/font_configuration.h"
 #include "app/qt_translations.h"
 #include "app/session_bus.h"
 #include "app/single_instance.h"
@@ -60,6 +61,11 @@ int main(int argc, char** argv) {
   if (!sessionBus) {
     forbidBusAutolaunch();
   }
+  // The skin's 1x pictures are decoded and fontconfig's configuration is read on threads of
+  // their own while the application connects to the display; a scaled screen has its own
+  // pictures loaded once the screens are known.
+  std::future<Skin> earlySkin = Skin::loadEarly();
+  std::future<void> fontConfigurationRead = readFontConfigurationEarly();
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");
@@ -87,9 +93,11 @@ int main(int argc, char** argv) {
   services.arguments = arguments;
 
   // The first text drawn reads the font database (fontconfig's configuration and caches, every
-  // installed face); a thread of its own reads it while this one decodes the skin's pictures.
+  // installed face); a thread of its own reads it while this one takes the skin's pictures
+  // (waiting for the early ones, or decoding a scaled screen's).
+  fontConfigurationRead.wait();
   std::future<void> fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
-  const Skin skin = Skin::load();
+  const Skin skin = Skin::forScreens(std::move(earlySkin));
   fontsRead.wait();
   TMainFenster mainFenster(skin, std::move(services));
   forwardedStarts.setWindow(&mainFenster);

@@ -38,6 +38,16 @@ QImage file2x(const QString& name) {
   return image;
 }
 
+// The highest device pixel ratio of the application's screens; 1 without an application.
+qreal screensRatio() {
+  const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  return app != nullptr ? app->devicePixelRatio() : 1.0;
+}
+
+bool usesOneXSet(qreal devicePixelRatio) {
+  return devicePixelRatio <= 1.0 || near(devicePixelRatio, 1.0);
+}
+
 }  // namespace
 
 QImage keyedResample(const QImage& image, qreal ratio) {
@@ -84,13 +94,22 @@ QImage keyedResample(const QImage& image, qreal ratio) {
 }
 
 Skin Skin::load() {
-  const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  return load(app != nullptr ? app->devicePixelRatio() : 1.0);
+  return load(screensRatio());
+}
+
+std::future<Skin> Skin::loadEarly() {
+  return std::async(std::launch::async, [] { return load(1.0); });
+}
+
+Skin Skin::forScreens(std::future<Skin> early) {
+  Skin loaded = early.get();
+  const qreal ratio = screensRatio();
+  return usesOneXSet(ratio) ? std::move(loaded) : load(ratio);
 }
 
 Skin Skin::load(qreal devicePixelRatio) {
   const std::function<QImage(const QString&)> picture = [&]() -> std::function<QImage(const QString&)> {
-    if (devicePixelRatio <= 1.0 || near(devicePixelRatio, 1.0)) {
+    if (usesOneXSet(devicePixelRatio)) {
       return file1x;
     }
     if (near(devicePixelRatio, 2.0)) {

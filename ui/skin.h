@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <future>
 #include <vector>
 
 // Every picture of both windows, loaded once from the embedded resources (":/skin/<file>").
@@ -44,6 +45,13 @@ struct Skin {
   static Skin load(qreal devicePixelRatio);
   // The same for the application's screens (their highest ratio); 1 without an application.
   static Skin load();
+  // The 1x pictures, loaded on a thread of their own. Nothing of this needs the application
+  // object, so the start-up begins it before that and the decoding overlaps the connection to
+  // the display.
+  static std::future<Skin> loadEarly();
+  // The pictures for the application's screens: the early set where their ratio is 1, else a
+  // load for their ratio once the early one has ended.
+  static Skin forScreens(std::future<Skin> early);
 
   // The program icon with a picture of its own for every size it was drawn at, so a tray or task
   // bar that asks for one of them shows it pixel for pixel; null without pictures.
