@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -207,14 +208,19 @@ TEST_F(WindowPlayback, SeeksNearTheEndStandAtTheirTarget) {
   runFor(200);
   EXPECT_EQ(w.Player.position(), 900) << "a halted seek near the end moved by itself";
 
-  // Resumed there, it plays the last 100 ms and ends; it does not start again from 0.
+  // Resumed there, it plays the last 100 ms and ends; it does not start again from 0. The
+  // position may have run on by the time the click took (the engine reports quickly).
+  QElapsedTimer resuming;
+  resuming.start();
   r.run([&] { w.Pause_onClick(); });
   qint32 lowest = w.Player.position();
+  const qint64 resumeMs = resuming.elapsed();
   ASSERT_TRUE(runUntil([&] {
     lowest = std::min(lowest, w.Player.position());
     return !w.Timer->isActive();
   })) << "the end was never noticed";
-  EXPECT_EQ(lowest, 900) << "resumed from elsewhere than the skip's target";
+  EXPECT_GE(lowest, 900) << "resumed from before the skip's target";
+  EXPECT_LE(lowest, 900 + resumeMs + 1) << "resumed from after the skip's target";
   EXPECT_EQ(w.Player.position(), 1000);
 
   // From the end, each Zuruck goes back another 100.
