@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   }
   // The skin's 1x pictures are decoded and fontconfig's configuration is read on threads of
   // their own while the application connects to the display; a scaled screen has its own
-  // pictures loaded once the screens are known.
+  // pictures loaded once the screens are known. The application sets the user's locale as it
+  // starts; set here first, that call changes nothing under fontconfig's parsing of numbers.
+  std::setlocale(LC_ALL, "");
   std::future<Skin> earlySkin = Skin::loadEarly();
   std::future<void> fontConfigurationRead = readFontConfigurationEarly();
   Application app(argc, argv);
