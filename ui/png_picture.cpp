@@ -5,24 +5,34 @@
 
 #include <QSysInfo>
 
-QImage decodePngPicture(const QByteArray& bytes) {
+namespace {
+
+// libpng's reader state, freed however the decoding ends (freeing twice is harmless).
+struct PngReading {
   png_image png{};
-  png.version = PNG_IMAGE_VERSION;
+  PngReading() { png.version = PNG_IMAGE_VERSION; }
+  ~PngReading() { png_image_free(&png); }
+  PngReading(const PngReading&) = delete;
+  PngReading& operator=(const PngReading&) = delete;
+};
+
+}  // namespace
+
+QImage decodePngPicture(const QByteArray& bytes) {
+  PngReading reading;
+  png_image& png = reading.png;
   if (png_image_begin_read_from_memory(&png, bytes.constData(), static_cast<size_t>(bytes.size())) == 0) {
-    png_image_free(&png);
     return {};
   }
   const bool transparent = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   // A picture too large for a QImage of 32-bit pixels is refused before anything is allocated.
   constexpr png_uint_32 kMaxSide = 32768;
   if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
-    png_image_free(&png);
     return {};
   }
   QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
                transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) {
-    png_image_free(&png);
     return {};
   }
   // QImage's 32-bit pixels are 0xAARRGGBB words: in memory B, G, R, A on a little-endian
@@ -30,7 +40,6 @@ QImage decodePngPicture(const QByteArray& bytes) {
   png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
   const auto rowStride = static_cast<png_int_32>(image.bytesPerLine());
   if (png_image_finish_read(&png, nullptr, image.bits(), rowStride, nullptr) == 0) {
-    png_image_free(&png);
     return {};
   }
   return image;
