@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 #include <QTimer>
+#include <chrono>
+#include <optional>
 
 #include "widgets/cached_glyphs.h"
 #include "widgets/colour_key.h"
@@ -87,4 +89,6 @@ class SkinLabel : public SkinControl {
   QImage strip_;
   QTimer captionSettled_;
   QTimer captionOwed_;
+  // Since when the caption put last has been held back for the screen's next refresh.
+  std::optional<std::chrono::steady_clock::time_point> heldSince_;
 };

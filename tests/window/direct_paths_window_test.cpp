@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -170,6 +172,37 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   EXPECT_NE(owed, written) << "the caption held for the next refresh never reached the screen";
   counter->repaint();
   EXPECT_EQ(owed, onScreen(window, label)) << "the held caption differs from Qt's own painting";
+
+  // Video frames as often as the screen refreshes begin a write every refresh; a counter that
+  // changes every 10 ms meanwhile must still reach the screen, not wait for a refresh free of
+  // other puts that never comes.
+  settle(300);
+  const QImage frames[] = {noise(target.size(), 3), noise(target.size(), 4)};
+  int frameCount = 0;
+  QTimer video;
+  video.setTimerType(Qt::PreciseTimer);
+  video.setInterval(std::chrono::milliseconds(1000 / 60));
+  QObject::connect(&video, &QTimer::timeout,
+                   [&] { panel->showVideoFrame(frames[++frameCount % 2], target); });
+  int caption = 1300;
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&] { counter->setCaption(QString::number(++caption)); });
+  video.start();
+  tick.start();
+  QSet<QByteArray> seen;
+  QElapsedTimer playing;
+  playing.start();
+  while (playing.elapsed() < 500) {
+    settle(50);
+    const QImage shown = onScreen(window, label, other.get());
+    seen.insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), int(shown.sizeInBytes())));
+  }
+  video.stop();
+  tick.stop();
+  EXPECT_GE(frameCount, 15) << "the frames did not come as often as asked";
+  EXPECT_GE(seen.size(), 5) << "the counter stood still on screen while frames came every refresh";
 }
 
 // Runs the child case above on a private X server with and without shared memory.
