@@ -41,6 +41,13 @@ MpvBackend::MpvBackend(int readBoundMs) : readBoundMs_(readBoundMs) {
     std::setlocale(LC_NUMERIC, "C");
   }
   // No engine yet: the first open starts one, so a window without a file never pays for it.
+  pacingFallback_.setSingleShot(true);
+  pacingFallback_.setInterval(NewsPacing::kFallbackMs);
+  QObject::connect(&pacingFallback_, &QTimer::timeout, &context_, [this] {
+    if (!takingNews_) {
+      takeNews(pacing_.stop());
+    }
+  });
 }
 
 MpvBackend::~MpvBackend() {

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "playback/media_backend.h"
 #include "playback/mpv_engine.h"
 #include "playback/mpv_handle.h"
+#include "playback/news_pacing.h"
 #include "playback/open_checks.h"
 #include "playback/playback_clock.h"
 #include "playback/sound_track_facts.h"
@@ -40,8 +42,9 @@
 // monotonic clock between them.
 //
 // Threading: every method runs on the UI thread that created the backend. libmpv's wakeup and
-// render-update callbacks run on libmpv's threads and do nothing but post a queued call back to
-// the UI thread, where events are drained and frames rendered.
+// render-update callbacks run on libmpv's threads and do nothing but hand the news to the UI
+// thread, where events are drained and frames rendered: as a queued call, or, while the
+// position is asked for on a tick, with the next query (news_pacing.h).
 //
 // Video is drawn with libmpv's software renderer (video_renderer.h) into a QImage of the target
 // rectangle's size, which is handed to the current VideoSurface each time libmpv has a new frame.
@@ -232,6 +235,12 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   std::optional<T> readBounded(const QByteArray& share, Work work) const;
 
   void drainEvents();
+  // Takes the news left for the position query (a mask of NewsPacing::News).
+  void takeNews(unsigned news);
+  // A new frame from libmpv, on the UI thread: rendered when libmpv says it is one.
+  void renderUpdate();
+  // A position query: takes the news left for it, and keeps the fallback timer running.
+  void queryPaced();
   // Takes every event libmpv has queued for this client, without waiting.
   void pumpEvents();
   void handleEvent(const mpv_event& event);
@@ -257,8 +266,8 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   // not handed to the playback clock.
   enum class Report { kNo, kYes };
   void refreshClock(Report report = Report::kYes);
-  // Hands libmpv's position (time-pos) to the clock.
-  void reportPosition();
+  // Hands libmpv's position (time-pos) to the clock, as told at `at`.
+  void reportPosition(qint64 at);
   int unload();
   void learnVideo();
   // The loaded file has a sound track, and an audio output is running to play it.
@@ -286,6 +295,13 @@ class MpvBackend : public MediaBackend, public OutputLevel {
 
   std::atomic<bool> drainQueued_{false};
   std::atomic<bool> renderQueued_{false};
+  NewsPacing pacing_;
+  // Takes the news left for a query that did not come.
+  QTimer pacingFallback_;
+  // When libmpv last told of news (ReadWatch::now()): the events drained later were queued by
+  // then, a position among them was the engine's at that moment.
+  std::atomic<qint64> newsAt_{0};
+  bool takingNews_ = false;
 
   // What the engine's events told of the engine itself.
   bool idle_ = true;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "playback/mpv_backend.h"
@@ -18,10 +19,24 @@ constexpr double kEventWaitSliceSeconds = 0.05;
 
 }  // namespace
 
-// --- callbacks from libmpv's threads: only post to the UI thread ---
+// --- callbacks from libmpv's threads: leave the news for the next position query, or post it ---
+
+namespace {
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 void MpvBackend::onWakeup(void* self) {
   auto* backend = static_cast<MpvBackend*>(self);
+  backend->newsAt_.store(ReadWatch::now(), std::memory_order_relaxed);
+  if (backend->pacing_.leave(NewsPacing::kEvents, steadyNs())) {
+    return;
+  }
   if (!backend->drainQueued_.exchange(true)) {
     QMetaObject::invokeMethod(
         &backend->context_, [backend] { backend->drainEvents(); }, Qt::QueuedConnection);
@@ -30,17 +45,49 @@ void MpvBackend::onWakeup(void* self) {
 
 void MpvBackend::onRenderUpdate(void* self) {
   auto* backend = static_cast<MpvBackend*>(self);
+  if (backend->pacing_.leave(NewsPacing::kFrame, steadyNs())) {
+    return;
+  }
   if (!backend->renderQueued_.exchange(true)) {
     QMetaObject::invokeMethod(
         &backend->context_,
         [backend] {
           backend->renderQueued_ = false;
-          if (backend->renderContext() != nullptr &&
-              (mpv_render_context_update(backend->renderContext()) & MPV_RENDER_UPDATE_FRAME) != 0) {
-            backend->renderFrame();
-          }
+          backend->renderUpdate();
         },
         Qt::QueuedConnection);
+  }
+}
+
+// --- news on the UI thread ---
+
+void MpvBackend::renderUpdate() {
+  if (renderContext() != nullptr &&
+      (mpv_render_context_update(renderContext()) & MPV_RENDER_UPDATE_FRAME) != 0) {
+    renderFrame();
+  }
+}
+
+void MpvBackend::takeNews(unsigned news) {
+  takingNews_ = true;
+  if ((news & NewsPacing::kEvents) != 0) {
+    pumpEvents();
+  }
+  if ((news & NewsPacing::kFrame) != 0) {
+    renderUpdate();
+  }
+  takingNews_ = false;
+}
+
+void MpvBackend::queryPaced() {
+  // A query made while news is being taken (from a handler of an event) leaves the rest of the
+  // news where it is, for the next one.
+  if (takingNews_) {
+    return;
+  }
+  takeNews(pacing_.query(steadyNs()));
+  if (pacing_.riding()) {
+    pacingFallback_.start();  // restarted by every query: it runs out only when they stop
   }
 }
 
@@ -190,7 +237,7 @@ void MpvBackend::handlePropertyChange(quint64 id, const mpv_event_property& prop
   switch (id) {
     case mpv_reply::kTimePos:
       file_.timePos = isDouble ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
-      reportPosition();
+      reportPosition(std::min(newsAt_.load(std::memory_order_relaxed), ReadWatch::now()));
       break;
     case mpv_reply::kEofReached:
       file_.eofReached = isFlag && *static_cast<const int*>(property.data) != 0;
@@ -203,9 +250,9 @@ void MpvBackend::handlePropertyChange(quint64 id, const mpv_event_property& prop
   }
 }
 
-void MpvBackend::reportPosition() {
+void MpvBackend::reportPosition(qint64 at) {
   if (file_.loaded && file_.timePos) {
-    file_.clock.report(mpvMilliseconds(*file_.timePos), ReadWatch::now());
+    file_.clock.report(mpvMilliseconds(*file_.timePos), at);
   }
 }
 

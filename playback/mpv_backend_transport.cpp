@@ -212,6 +212,8 @@ MediaQuery MpvBackend::length() {
 }
 
 MediaQuery MpvBackend::position() {
+  // The window asks on its tick: libmpv's news left for this query is taken first.
+  queryPaced();
   if (!file_.loaded) {
     return {kResultNoDevice, 0};
   }
@@ -261,7 +263,7 @@ void MpvBackend::refreshClock(Report report) {
     file_.timePos.reset();
   }
   if (report == Report::kYes) {
-    reportPosition();
+    reportPosition(ReadWatch::now());
   }
   int atEnd = 0;
   mpv_get_property(mpv(), prop::kEofReached, MPV_FORMAT_FLAG, &atEnd);

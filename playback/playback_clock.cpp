@@ -27,6 +27,8 @@ void PlaybackClock::report(int32_t engineMs, int64_t now) {
   if (!isPlaying()) {
     return;
   }
+  // A report handed over late may have been told before the resume: it counts from there.
+  now = std::max(now, resumed_.at);
   if (lastReport_ && engineMs == lastReport_->ms) {
     return;  // the clock stood still: it runs on from when this value first came
   }

@@ -251,6 +251,40 @@ TEST_F(MpvBackendTest, VideoFramesReachTheDisplayInTheDisplayRect) {
   EXPECT_GT(other.clears, 0);
 }
 
+// While the position is asked every 10 ms, as the window's tick does, libmpv's frames and
+// events ride along with those queries; when the queries stop they come on their own again.
+// Either way every frame is shown and the position keeps pace with the clock.
+TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
+  RecordingSurface surface;
+  device->setDisplay(&surface);
+  openFile(writeY4mVideo(dir.path(), "clip.y4m", 100));  // 4 s at 25 frames a second
+  ASSERT_TRUE(device->hasVideo());
+  device->play();
+  ASSERT_TRUE(pollUntil([&] { return !surface.frames.empty(); }));
+
+  for (const bool ticking : {true, false, true}) {
+    SCOPED_TRACE(ticking ? "asked every 10 ms" : "not asked");
+    const std::size_t framesBefore = surface.frames.size();
+    const qint32 positionBefore = device->position();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextTick = 10;
+    while (clock.elapsed() < 600) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+      if (ticking && clock.elapsed() >= nextTick) {
+        device->position();
+        nextTick += 10;
+      }
+      QThread::msleep(1);
+    }
+    const qint64 elapsed = clock.elapsed();
+    const qint32 moved = device->position() - positionBefore;
+    // 15 frames in 600 ms; a frame that waited for a query that never came would be missing.
+    EXPECT_GE(surface.frames.size() - framesBefore, 12u);
+    EXPECT_NEAR(moved, elapsed, 100) << "the position did not keep pace with the clock";
+  }
+}
+
 TEST_F(MpvBackendTest, AudioGivesNoFrames) {
   RecordingSurface surface;
   device->setDisplay(&surface);
