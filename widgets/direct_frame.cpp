@@ -203,3 +203,15 @@ bool DirectFrame::due() {
   const Batch& b = batch();
   return b.pending || std::chrono::steady_clock::now() - b.started >= b.period;
 }
+
+bool DirectFrame::due(std::optional<std::chrono::steady_clock::time_point>& heldSince) {
+  const auto now = std::chrono::steady_clock::now();
+  if (due() || (heldSince && now - *heldSince >= batch().period)) {
+    heldSince.reset();
+    return true;
+  }
+  if (!heldSince) {
+    heldSince = now;
+  }
+  return false;
+}

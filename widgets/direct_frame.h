@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "widgets/shared_image.h"
 
@@ -49,6 +50,12 @@ class DirectFrame {
   // faster than the screen refreshes (every 10 ms on a 60 Hz screen) need not be put between two
   // refreshes: nobody could see it. The caller keeps the picture and puts a later one.
   static bool due();
+  // due() for a picture that may be held back: `heldSince` is when its first picture not put
+  // was made. A picture held back for a whole refresh is due all the same: other puts (video
+  // frames as fast as the screen, a counter just before a starfield's turn) may begin a write
+  // every refresh, and it would never find one free. Notes the hold when not due; clears it
+  // when due.
+  static bool due(std::optional<std::chrono::steady_clock::time_point>& heldSince);
   // The refresh period of the screen the last write went to (noted with its first put, so the
   // checks of every tick need not ask the screen), for a caller that waits for the next due put.
   static std::chrono::nanoseconds refreshPeriod();

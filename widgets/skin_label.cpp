@@ -43,25 +43,17 @@ bool SkinLabel::putPastRepaint() {
     return false;
   }
   // put() checks whether the caption can go past the repaint; a held caption is checked here.
-  // A caption waits for the screen's next refresh, but never longer than one refresh: other
-  // puts (video frames as fast as the screen) may begin a write every refresh, and the counter
-  // would never find one free.
-  const auto now = std::chrono::steady_clock::now();
-  const auto refresh = DirectFrame::refreshPeriod();
-  if (!DirectFrame::due() && !(heldSince_ && now - *heldSince_ >= refresh)) {
+  if (!DirectFrame::due(heldSince_)) {
     if (!direct_.fits()) {
+      heldSince_.reset();
       return false;
-    }
-    if (!heldSince_) {
-      heldSince_ = now;
     }
     // Restarted by every newer caption: it runs out only when the counter stops on one, and the
     // tick that brings the next caption puts it otherwise (no wake-up of its own).
-    captionOwed_.start(std::chrono::duration_cast<std::chrono::milliseconds>(refresh) +
+    captionOwed_.start(std::chrono::duration_cast<std::chrono::milliseconds>(DirectFrame::refreshPeriod()) +
                        std::chrono::milliseconds(1));
     return true;
   }
-  heldSince_.reset();
   captionOwed_.stop();
   if (strip_.size() != size()) {
     strip_ = beneath();

@@ -31,6 +31,7 @@ void Starfield::setActive(bool on) {
     }
   } else {
     timer_.stop();
+    heldSince_.reset();
     if (frameOnlyOnScreen_) {
       // The last frame went past the backing store: painted once more, an expose shows it too.
       frameOnlyOnScreen_ = false;
@@ -52,7 +53,7 @@ void Starfield::makeFrame() {
     return;
   }
   core_.makeFrame();
-  if (frameOnlyOnScreen_ && !DirectFrame::due()) {
+  if (frameOnlyOnScreen_ && !DirectFrame::due(heldSince_)) {
     // The screen has not refreshed since the last frame went to it: this one would never be
     // seen. The next frame goes; a field that stops meanwhile paints its newest frame.
     return;

@@ -3,6 +3,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <optional>
 
 #include "widgets/direct_frame.h"
 #include "widgets/starfield_core.h"
@@ -53,4 +55,6 @@ class Starfield : public QWidget {
   // The frame on screen went there past the backing store, which holds an older one (or the
   // newest frame waits for the next refresh).
   bool frameOnlyOnScreen_ = false;
+  // Since when the frames made have not been put (DirectFrame::due).
+  std::optional<std::chrono::steady_clock::time_point> heldSince_;
 };

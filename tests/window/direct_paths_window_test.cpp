@@ -27,6 +27,7 @@
 #include "ui/display_panel.h"
 #include "ui/fonts.h"
 #include "widgets/skin_label.h"
+#include "widgets/starfield.h"
 
 namespace {
 
@@ -203,6 +204,31 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   tick.stop();
   EXPECT_GE(frameCount, 15) << "the frames did not come as often as asked";
   EXPECT_GE(seen.size(), 5) << "the counter stood still on screen while frames came every refresh";
+
+  // The counter and a starfield on 10 ms timers of their own, the field's 5 ms behind: each
+  // counter put begins a write just before the field's turn, and the field must not wait for
+  // a turn that finds the screen refreshed since, which never comes.
+  panel->hide();
+  auto* stars = new Starfield(&window);
+  stars->setGeometry(10, 10, 160, 120);
+  stars->setStars(200);
+  stars->setDelay(10);
+  stars->show();
+  settle(100);
+  const QRect field = stars->geometry();
+  tick.start();
+  QTimer::singleShot(5, [&] { stars->setActive(true); });
+  QSet<QByteArray> fieldSeen;
+  QElapsedTimer running;
+  running.start();
+  while (running.elapsed() < 600) {
+    settle(50);
+    const QImage shown = onScreen(window, field, other.get());
+    fieldSeen.insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), int(shown.sizeInBytes())));
+  }
+  tick.stop();
+  stars->setActive(false);
+  EXPECT_GE(fieldSeen.size(), 6) << "the starfield stood still on screen beside the counter";
 }
 
 // Runs the child case above on a private X server with and without shared memory.
