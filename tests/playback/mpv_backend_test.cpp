@@ -283,6 +283,7 @@ TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
     EXPECT_GE(surface.frames.size() - framesBefore, 12u);
     EXPECT_NEAR(moved, elapsed, 100) << "the position did not keep pace with the clock";
   }
+  device->close();  // before the surface goes
 }
 
 TEST_F(MpvBackendTest, AudioGivesNoFrames) {
