@@ -205,8 +205,9 @@ bool DirectFrame::due() {
 }
 
 bool DirectFrame::due(std::optional<std::chrono::steady_clock::time_point>& heldSince) {
+  const Batch& b = batch();
   const auto now = std::chrono::steady_clock::now();
-  if (due() || (heldSince && now - *heldSince >= batch().period)) {
+  if (b.pending || now - b.started >= b.period || (heldSince && now - *heldSince >= b.period)) {
     heldSince.reset();
     return true;
   }

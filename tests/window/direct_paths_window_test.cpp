@@ -73,6 +73,20 @@ void settle(int ms) {
   }
 }
 
+// How many different pictures `area` showed on the server (read through `other`, so only what
+// was written counts), looked at every 50 ms for `ms` while the event loop runs.
+int picturesSeen(const QWidget& window, const QRect& area, xcb_connection_t* other, int ms) {
+  QSet<QByteArray> seen;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    settle(50);
+    const QImage shown = onScreen(window, area, other);
+    seen.insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), int(shown.sizeInBytes())));
+  }
+  return int(seen.size());
+}
+
 // A backdrop in which every pixel differs from its neighbours, beneath the counter.
 class Backdrop : public QWidget {
  public:
@@ -192,18 +206,11 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   QObject::connect(&tick, &QTimer::timeout, [&] { counter->setCaption(QString::number(++caption)); });
   video.start();
   tick.start();
-  QSet<QByteArray> seen;
-  QElapsedTimer playing;
-  playing.start();
-  while (playing.elapsed() < 500) {
-    settle(50);
-    const QImage shown = onScreen(window, label, other.get());
-    seen.insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), int(shown.sizeInBytes())));
-  }
+  const int captionsSeen = picturesSeen(window, label, other.get(), 500);
   video.stop();
   tick.stop();
   EXPECT_GE(frameCount, 15) << "the frames did not come as often as asked";
-  EXPECT_GE(seen.size(), 5) << "the counter stood still on screen while frames came every refresh";
+  EXPECT_GE(captionsSeen, 5) << "the counter stood still on screen while frames came every refresh";
 
   // The counter and a starfield on 10 ms timers of their own, the field's 5 ms behind: each
   // counter put begins a write just before the field's turn, and the field must not wait for
@@ -218,17 +225,10 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   const QRect field = stars->geometry();
   tick.start();
   QTimer::singleShot(5, [&] { stars->setActive(true); });
-  QSet<QByteArray> fieldSeen;
-  QElapsedTimer running;
-  running.start();
-  while (running.elapsed() < 600) {
-    settle(50);
-    const QImage shown = onScreen(window, field, other.get());
-    fieldSeen.insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), int(shown.sizeInBytes())));
-  }
+  const int fieldsSeen = picturesSeen(window, field, other.get(), 600);
   tick.stop();
   stars->setActive(false);
-  EXPECT_GE(fieldSeen.size(), 6) << "the starfield stood still on screen beside the counter";
+  EXPECT_GE(fieldsSeen, 6) << "the starfield stood still on screen beside the counter";
 }
 
 // Runs the child case above on a private X server with and without shared memory.
