@@ -85,9 +85,12 @@ void MpvBackend::queryPaced() {
   if (takingNews_) {
     return;
   }
-  takeNews(pacing_.query(steadyNs()));
-  if (pacing_.riding()) {
-    pacingFallback_.start();  // restarted by every query: it runs out only when they stop
+  const int64_t now = steadyNs();
+  takeNews(pacing_.query(now));
+  // Restarted every other tick or so, not by every query: it runs out only when the ticks stop.
+  if (pacing_.riding() && now - fallbackArmedNs_ >= NewsPacing::kFallbackRearmNs) {
+    fallbackArmedNs_ = now;
+    pacingFallback_.start();
   }
 }
 

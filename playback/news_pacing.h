@@ -14,8 +14,9 @@
 // - a new frame waits only when the query is due within kFrameWaitNs, so a frame is never
 //   shown more than a few milliseconds late.
 // Queries count as a tick while they come at most kMaxTickNs apart. News that was left for a
-// query that then does not come is taken by the backend's own timer (kFallbackMs after the last
-// query).
+// query that then does not come is taken by the backend's own timer, which runs out between
+// kFallbackMs - kFallbackRearmNs and kFallbackMs after the last query (restarting a timer costs
+// more than the rest of a query, so it is restarted once every kFallbackRearmNs, not per tick).
 //
 // No Qt, no engine: the backend calls it from both sides, the tests with tables of times.
 // Thread safety: `leave` runs on libmpv's threads, the rest on the UI thread. Whether news was
@@ -33,7 +34,8 @@ class NewsPacing {
   static constexpr int64_t kLateToleranceNs = 3'000'000;
   // Queries closer together than this are the same tick (it reads the position several times).
   static constexpr int64_t kSameTickNs = 1'000'000;
-  static constexpr int kFallbackMs = 25;
+  static constexpr int kFallbackMs = 40;
+  static constexpr int64_t kFallbackRearmNs = kMaxTickNs;
 
   // libmpv's thread: `news` came at `now`. True when it was left for the next query; false when
   // the caller must post it to the UI thread itself.

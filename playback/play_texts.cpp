@@ -5,15 +5,18 @@
 
 namespace {
 constexpr double kVolumeMaximum = 127.0;
+
+// A number right-aligned in at least two places, as "%2d" formats it, without a format parser:
+// the texts that use it are made every 10 ms while playing.
+QString inTwoPlaces(qint64 number) {
+  return QString::number(number).rightJustified(2, u' ');
 }
+}  // namespace
 
 QString formatPlayTime(qint32 positionMs) {
   const qint32 minutes = positionMs / 1000 / 60;
   const qint32 seconds = positionMs / 1000 % 60;
-  // Each number right-aligned in two places ("%2d:%2d"), without a format parser: this runs
-  // every 10 ms while playing.
-  return QString::number(minutes).rightJustified(2, u' ') + u':' +
-         QString::number(seconds).rightJustified(2, u' ');
+  return inTwoPlaces(minutes) + u':' + inTwoPlaces(seconds);
 }
 
 int volumePercent(int sliderPosition) {
@@ -27,7 +30,8 @@ QString volLevHint(int volume, int progress) {
 }
 
 QString paddedVolLevHint(qint64 volume, int progress) {
-  return QString::asprintf("Volume: %2lld%% / Progress: %2d%%", static_cast<long long>(volume), progress);
+  return QStringLiteral("Volume: ") + inTwoPlaces(volume) + QStringLiteral("% / Progress: ") +
+         inTwoPlaces(progress) + u'%';
 }
 
 QString totalHint(qint32 length) {

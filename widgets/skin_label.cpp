@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <cstring>
+
 namespace {
 // How long a caption must stay before it is painted through Qt too.
 constexpr int kCaptionSettledMs = 150;
@@ -42,12 +44,9 @@ bool SkinLabel::putPastRepaint() {
   if (!transparent_ || !isVisible() || size().isEmpty()) {
     return false;
   }
-  // put() checks whether the caption can go past the repaint; a held caption is checked here.
+  // Whether the caption can go past the repaint is checked when it is put: a held caption that
+  // no longer can (covered meanwhile) is repainted then, at most a refresh later.
   if (!DirectFrame::due(heldSince_)) {
-    if (!direct_.fits()) {
-      heldSince_.reset();
-      return false;
-    }
     // Restarted by every newer caption: it runs out only when the counter stops on one, and the
     // tick that brings the next caption puts it otherwise (no wake-up of its own).
     captionOwed_.start(std::chrono::duration_cast<std::chrono::milliseconds>(DirectFrame::refreshPeriod()) +
@@ -58,13 +57,17 @@ bool SkinLabel::putPastRepaint() {
   if (strip_.size() != size()) {
     strip_ = beneath();
   }
-  QImage frame = strip_.copy();
-  if (!drawCachedCaption(frame)) {
-    QPainter painter(&frame);
+  if (frame_.isNull() || frame_.size() != strip_.size()) {
+    frame_ = strip_.copy();
+  } else {
+    std::memcpy(frame_.bits(), strip_.constBits(), static_cast<std::size_t>(strip_.sizeInBytes()));
+  }
+  if (!drawCachedCaption(frame_)) {
+    QPainter painter(&frame_);
     painter.setFont(font());
     drawCaption(painter);
   }
-  return direct_.put(frame);
+  return direct_.put(frame_);
 }
 
 bool SkinLabel::drawCachedCaption(QImage& frame) {

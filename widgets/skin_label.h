@@ -87,6 +87,8 @@ class SkinLabel : public SkinControl {
   // The strip beneath the label, taken anew after every paint through Qt (something beneath
   // may have changed with it).
   QImage strip_;
+  // The strip with the caption drawn on it, kept between puts so a put allocates nothing.
+  QImage frame_;
   QTimer captionSettled_;
   QTimer captionOwed_;
   // Since when the caption put last has been held back for the screen's next refresh.
