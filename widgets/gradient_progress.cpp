@@ -62,6 +62,7 @@ void GradientProgress::setBorderSingle(bool on) {
 
 void GradientProgress::paintEvent(QPaintEvent*) {
   syncSize();
+  core_.setDevicePixelRatio(devicePixelRatioF());
   QPainter painter(this);
   painter.drawImage(0, 0, core_.image());
 }
@@ -73,9 +74,10 @@ void GradientProgress::resizeEvent(QResizeEvent* event) {
 
 void GradientProgress::syncSize() {
   // A hidden widget gets its resize event only when it is shown; the window sets the bar up
-  // before that, so every write first takes the current size.
+  // before that, so every write first takes the current size. The device pixel ratio is taken
+  // when painting: asking for it costs more than the rest of a write, which comes every tick,
+  // and a new ratio (the window on another screen) repaints the whole window anyway.
   repaintIf(core_.setSize(size()));
-  repaintIf(core_.setDevicePixelRatio(devicePixelRatioF()));
 }
 
 void GradientProgress::changeEvent(QEvent* event) {
