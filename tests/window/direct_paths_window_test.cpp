@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -63,6 +64,22 @@ QImage onScreen(const QWidget& window, const QRect& area, xcb_connection_t* othe
     }
   }
   return copy;
+}
+
+// What `other` sees of `area` once it differs from `shown`, asked again for up to a second
+// without running the event loop or touching the program's connection: a put written to the
+// server shows up, one left in the program's buffer never does. The server may take the other
+// client's request first when both wait (it serves the one it served least recently), so a
+// single read right after the put could see the older picture.
+QImage changedFor(const QWidget& window, const QRect& area, xcb_connection_t* other, const QImage& shown) {
+  QElapsedTimer clock;
+  clock.start();
+  QImage seen = onScreen(window, area, other);
+  while (seen == shown && clock.elapsed() < 1000) {
+    QThread::msleep(5);
+    seen = onScreen(window, area, other);
+  }
+  return seen;
 }
 
 void settle(int ms) {
@@ -176,14 +193,14 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   settle(100);
   counter->setCaption(QStringLiteral("1236"));
   QCoreApplication::processEvents();
-  const QImage written = onScreen(window, label, other.get());
-  EXPECT_NE(written, byQt) << "the put was not written to the server by the event loop's pass";
   // The next caption within a refresh of the screen waits; with no newer one it goes once a
   // refresh has passed, as Qt would paint it.
   counter->setCaption(QStringLiteral("1237"));
+  const QImage written = changedFor(window, label, other.get(), byQt);
+  EXPECT_NE(written, byQt) << "the put was not written to the server by the event loop's pass";
   EXPECT_EQ(onScreen(window, label), written) << "a caption was put twice within a refresh";
   settle(60);
-  const QImage owed = onScreen(window, label, other.get());
+  const QImage owed = changedFor(window, label, other.get(), written);
   EXPECT_NE(owed, written) << "the caption held for the next refresh never reached the screen";
   counter->repaint();
   EXPECT_EQ(owed, onScreen(window, label)) << "the held caption differs from Qt's own painting";
