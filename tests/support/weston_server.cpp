@@ -14,6 +14,21 @@ constexpr int kStartTimeoutMs = 15000;
 constexpr int kScreenshotTimeoutMs = 10000;
 std::atomic<int> serial{0};
 
+// Whether the desktop shell has drawn: its panel along the top and its background below. The
+// compositor answers screenshots before that, with an all-black output; a test that took such a
+// screenshot as its desktop would find the desktop nowhere later.
+bool desktopDrawn(const QImage& shot) {
+  const auto rowHasColour = [&](int y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      if ((shot.pixel(x, y) & RGB_MASK) != 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  return !shot.isNull() && rowHasColour(0) && rowHasColour(shot.height() - 1);
+}
+
 }  // namespace
 
 WestonServer::WestonServer(int width, int height)
@@ -54,13 +69,19 @@ WestonServer::WestonServer(int width, int height)
   while (clock.elapsed() < kStartTimeoutMs && server_.state() == QProcess::Running) {
     if (QFile::exists(socketPath)) {
       running_ = true;
-      if (!screenshot().isNull()) {
+      if (desktopDrawn(screenshot())) {
         return;
       }
     }
     QThread::msleep(100);
   }
   running_ = false;
+  // Why, for the test's output.
+  QFile log(QDir(runtimeDir_.path()).filePath(QStringLiteral("weston.log")));
+  if (log.open(QIODevice::ReadOnly)) {
+    qWarning("weston did not come up (state %d, %lld ms); its log:\n%s", int(server_.state()),
+             static_cast<long long>(clock.elapsed()), log.readAll().right(4000).constData());
+  }
 }
 
 WestonServer::~WestonServer() {
