@@ -299,8 +299,6 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   NewsPacing pacing_;
   // Takes the news left for a query that did not come.
   QTimer pacingFallback_;
-  // When pacingFallback_ was last restarted (steady ns).
-  int64_t fallbackArmedNs_ = 0;
   // When libmpv last told of news (ReadWatch::now()): the events drained later were queued by
   // then, a position among them was the engine's at that moment.
   std::atomic<qint64> newsAt_{0};

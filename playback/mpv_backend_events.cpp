@@ -88,8 +88,7 @@ void MpvBackend::queryPaced() {
   const int64_t now = steadyNs();
   takeNews(pacing_.query(now));
   // Restarted every other tick or so, not by every query: it runs out only when the ticks stop.
-  if (pacing_.riding() && now - fallbackArmedNs_ >= NewsPacing::kFallbackRearmNs) {
-    fallbackArmedNs_ = now;
+  if (pacing_.rearmFallback(now)) {
     pacingFallback_.start();
   }
 }

@@ -26,7 +26,16 @@ unsigned NewsPacing::query(int64_t now) {
   return state_.exchange(ticking ? kRiding : 0u, std::memory_order_acq_rel) & kNewsMask;
 }
 
+bool NewsPacing::rearmFallback(int64_t now) {
+  if (!riding() || now - fallbackArmed_ < kFallbackRearmNs) {
+    return false;
+  }
+  fallbackArmed_ = now;
+  return true;
+}
+
 unsigned NewsPacing::stop() {
+  fallbackArmed_ = kNever;
   lastQuery_.store(kNever, std::memory_order_relaxed);
   tick_.store(kMaxTickNs + 1, std::memory_order_relaxed);
   return state_.exchange(0u, std::memory_order_acq_rel) & kNewsMask;

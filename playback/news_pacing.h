@@ -16,7 +16,8 @@
 // Queries count as a tick while they come at most kMaxTickNs apart. News that was left for a
 // query that then does not come is taken by the backend's own timer, which runs out between
 // kFallbackMs - kFallbackRearmNs and kFallbackMs after the last query (restarting a timer costs
-// more than the rest of a query, so it is restarted once every kFallbackRearmNs, not per tick).
+// more than the rest of a query, so rearmFallback() asks for a restart once every
+// kFallbackRearmNs, not per tick).
 //
 // No Qt, no engine: the backend calls it from both sides, the tests with tables of times.
 // Thread safety: `leave` runs on libmpv's threads, the rest on the UI thread. Whether news was
@@ -44,6 +45,11 @@ class NewsPacing {
   // UI thread: a position query at `now`. Returns the news left for it (a mask of News).
   unsigned query(int64_t now);
 
+  // UI thread, after a query at `now`: whether the fallback timer must be restarted (news is
+  // left for queries and the timer was last restarted kFallbackRearmNs ago or more, or not since
+  // the last stop).
+  bool rearmFallback(int64_t now);
+
   // UI thread: no query came for kFallbackMs; news is posted again from now on, until two queries
   // a tick apart come. Returns the news left so far.
   unsigned stop();
@@ -62,4 +68,5 @@ class NewsPacing {
   // Written by the UI thread only.
   std::atomic<int64_t> lastQuery_{kNever};
   std::atomic<int64_t> tick_{0};
+  int64_t fallbackArmed_ = kNever;
 };

@@ -12,10 +12,11 @@ namespace {
 
 constexpr int64_t kMs = 1'000'000;
 
-// One step at a time in ms: a query (expecting the news it takes), a stop, or news from libmpv
-// (expecting whether it is left for a query).
+// One step at a time in ms: a query (expecting the news it takes), a stop, news from libmpv
+// (expecting whether it is left for a query), or the backend asking after a query whether to
+// restart its fallback timer.
 struct Step {
-  enum Kind { kQuery, kStop, kEvents, kFrame } kind;
+  enum Kind { kQuery, kStop, kEvents, kFrame, kRearm } kind;
   double atMs;
   unsigned expected;
 };
@@ -36,6 +37,9 @@ Step events(double at, bool left) {
 }
 Step frame(double at, bool left) {
   return {Step::kFrame, at, left ? 1u : 0u};
+}
+Step rearm(double at, bool restart) {
+  return {Step::kRearm, at, restart ? 1u : 0u};
 }
 
 constexpr unsigned kBoth = NewsPacing::kEvents | NewsPacing::kFrame;
@@ -61,6 +65,14 @@ const Case kCases[] = {
     {"a stop takes what was left and posts from then on",
      {query(0), query(10), events(12, true), stop(14, NewsPacing::kEvents), events(15, false),
       frame(19, false), query(20), events(21, false), query(30), events(31, true)}},
+    {"the fallback timer is restarted once every 20 ms while news rides, not per query",
+     {query(0), rearm(0, false), query(10), rearm(10, true), query(10.2), rearm(10.2, false), query(20),
+      rearm(20, false), query(30), rearm(30, true), query(40), rearm(40, false), query(50), rearm(50, true)}},
+    {"after a stop the timer is restarted by the first query that rides again",
+     {query(0), query(10), rearm(10, true), stop(12), query(15), rearm(15, false), query(25),
+      rearm(25, true)}},
+    {"queries too far apart to ride never restart it",
+     {query(0), query(25), rearm(25, false), query(50), rearm(50, false)}},
 };
 
 TEST(NewsPacing, LeavesNewsForTheNextQueryOnlyWhenItIsDue) {
@@ -83,6 +95,9 @@ TEST(NewsPacing, LeavesNewsForTheNextQueryOnlyWhenItIsDue) {
           break;
         case Step::kFrame:
           EXPECT_EQ(pacing.leave(NewsPacing::kFrame, at), step.expected != 0);
+          break;
+        case Step::kRearm:
+          EXPECT_EQ(pacing.rearmFallback(at), step.expected != 0);
           break;
       }
     }
