@@ -5,7 +5,9 @@
 //   2. the performance goals, each beside its reference measured in the same run (absolute
 //      figures vary by about 15 % between runs), on private Xvfb servers with libmpv's null audio
 //      output. CPU is the program's plus its X server's over N seconds of steady playback
-//      (start-up not counted). The groups of rows, chosen with --rows (all by default):
+//      (start-up not counted), the median of P passes measured in turn: one pass of every
+//      measurement, then the next, so the machine's drift falls on all alike. The groups of rows,
+//      chosen with --rows (all by default):
 //        audio    the built `quorvi` playing an MP3 from its command line (the counter moves every
 //                 10 ms, the starfield stands still) and with the starfield running (Stop, then
 //                 Play clicked in the real window), against a bare libmpv program; and the floors:
@@ -23,18 +25,22 @@
 //                 exec to the first sound heard with a file on the command line against mpv.
 //      ("tick" names the timer-tick benchmark above for --rows.)
 //      The output ends with one line per goal: name, figure, reference, goal, verdict.
-//   window_bench [--benchmark_...] [--measure-seconds=N] [--program=PATH] [--rows=tick,audio,...]
+//   window_bench [--benchmark_...] [--measure-seconds=N] [--passes=P] [--program=PATH]
+//                [--rows=tick,audio,...]
 // --measure-seconds=0 leaves the comparison out.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +52,7 @@
 #include "bench/support/bare_player.h"
 #include "bench/support/floor_players.h"
 #include "bench/support/goal_report.h"
+#include "bench/support/pass_medians.h"
 #include "bench/support/peer_players.h"
 #include "bench/support/process_cost.h"
 #include "bench/support/quorvi_runs.h"
@@ -60,7 +67,9 @@
 namespace {
 
 constexpr double kTickMediaSeconds = 60;
-constexpr int kDefaultMeasureSeconds = 15;
+constexpr int kDefaultMeasureSeconds = 10;
+constexpr int kDefaultPasses = 3;
+const QSize kVideoSizes[] = {QSize(320, 240), QSize(1280, 720)};
 constexpr int kTickWaitBoundMs = 15000;
 constexpr int kIdleSeconds = 3;
 constexpr int kStartupPairs = 7;
@@ -104,34 +113,49 @@ BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAg
 
 // --- 2. the whole program against its references ---
 
-// The measurements of one run, each made once, when a row first needs it.
-class Run {
+// The media of a run, made once and played by all its passes.
+class Media {
  public:
-  Run(const QString& program, int seconds) : program_(program), seconds_(seconds) {}
+  explicit Media(int seconds) : seconds_(seconds) {}
 
-  const QString& program() const { return program_; }
-  int seconds() const { return seconds_; }
   // The media outlast the start-up, the settling time and the measured span.
-  int mediaSeconds() const { return seconds_ + 10; }
+  int seconds() const { return seconds_ + 10; }
 
   const QString& mp3() {
     if (mp3_.isEmpty()) {
-      mp3_ = writeToneMp3(mediaDir(), "long.mp3", mediaSeconds());
+      mp3_ = writeToneMp3(mediaDir(), "long.mp3", seconds());
     }
     return mp3_;
   }
-  QString h264(QSize size) {
-    const QString name = QStringLiteral("clip%1x%2.mp4").arg(size.width()).arg(size.height());
-    return writeWithFfmpeg(
-        mediaDir(), name,
-        {"-f", "lavfi", "-i",
-         QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3")
-             .arg(size.width())
-             .arg(size.height())
-             .arg(mediaSeconds()),
-         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(mediaSeconds()), "-c:v",
-         "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4"});
+  // Empty when ffmpeg could not make it.
+  const QString& h264(QSize size) {
+    QString& file = h264_[{size.width(), size.height()}];
+    if (file.isEmpty()) {
+      const QString name = QStringLiteral("clip%1x%2.mp4").arg(size.width()).arg(size.height());
+      file = writeWithFfmpeg(
+          mediaDir(), name,
+          {"-f", "lavfi", "-i",
+           QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3")
+               .arg(size.width())
+               .arg(size.height())
+               .arg(seconds()),
+           "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds()), "-c:v",
+           "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4"});
+    }
+    return file;
   }
+
+ private:
+  int seconds_;
+  QString mp3_;
+  std::map<std::pair<int, int>, QString> h264_;
+};
+
+// One pass of the measurements: each made once, when first asked for.
+class Pass {
+ public:
+  Pass(const QString& program, int seconds, Media& media)
+      : program_(program), seconds_(seconds), media_(media) {}
 
   // This benchmark's own child in `mode`, on an X server when `onServer`.
   const Cost& child(const char* mode, bool onServer) {
@@ -139,18 +163,18 @@ class Run {
     if (found != children_.end()) {
       return found->second;
     }
-    return children_[mode] = measureOwnChild(QString::fromLatin1(mode), mp3(), seconds_, onServer);
+    return children_[mode] = measureOwnChild(QString::fromLatin1(mode), media_.mp3(), seconds_, onServer);
   }
   const Cost& bare() { return child("--child-bare", false); }
   const ProgramCost& commandLine() {
     if (!commandLine_) {
-      commandLine_ = measureProgram(program_, mp3(), seconds_, false);
+      commandLine_ = measureProgram(program_, media_.mp3(), seconds_, false);
     }
     return *commandLine_;
   }
   const ProgramCost& starfield() {
     if (!starfield_) {
-      starfield_ = measureProgram(program_, mp3(), seconds_, true);
+      starfield_ = measureProgram(program_, media_.mp3(), seconds_, true);
     }
     return *starfield_;
   }
@@ -160,24 +184,120 @@ class Run {
     if (found != peers_.end()) {
       return found->second;
     }
-    return peers_[measure] = measure(mp3(), seconds_);
+    return peers_[measure] = measure(media_.mp3(), seconds_);
+  }
+  // The window in video mode playing the H.264 file of `size` in its panel; not ok without it.
+  const VideoCost& video(QSize size) {
+    const std::pair<int, int> key{size.width(), size.height()};
+    const auto found = videos_.find(key);
+    if (found != videos_.end()) {
+      return found->second;
+    }
+    const QString& file = media_.h264(size);
+    return videos_[key] = file.isEmpty()
+                              ? VideoCost{}
+                              : measureVideoWindow(QStringLiteral("--child-video"), file, seconds_);
+  }
+  // mpv's own X11 output playing the same file in a window of the panel's size.
+  const Cost& mpvX11(QSize size) {
+    const std::pair<int, int> key{size.width(), size.height()};
+    const auto found = mpvX11_.find(key);
+    if (found != mpvX11_.end()) {
+      return found->second;
+    }
+    const QString& file = media_.h264(size);
+    return mpvX11_[key] = file.isEmpty() ? Cost{} : measureMpvX11(file, kDisplayArea.size(), seconds_);
   }
 
  private:
   QString program_;
   int seconds_;
-  QString mp3_;
+  Media& media_;
   std::map<QString, Cost> children_;
   std::optional<ProgramCost> commandLine_;
   std::optional<ProgramCost> starfield_;
   std::map<PeerCost (*)(const QString&, int), PeerCost> peers_;
+  std::map<std::pair<int, int>, VideoCost> videos_;
+  std::map<std::pair<int, int>, Cost> mpvX11_;
 };
 
+// A run of the comparison: several passes, each figure the median of its passes. The machine's
+// load drifts over minutes, so the passes are measured in turn (measureInTurn: one pass of
+// everything, then the next) and each figure's passes are spread over the whole run alike.
+class Run {
+ public:
+  Run(const QString& program, int seconds, int passes)
+      : program_(program), seconds_(seconds), media_(seconds) {
+    for (int i = 0; i < passes; ++i) {
+      passes_.push_back(std::make_unique<Pass>(program, seconds, media_));
+    }
+  }
+
+  const QString& program() const { return program_; }
+  int seconds() const { return seconds_; }
+  int passes() const { return int(passes_.size()); }
+  const QString& mp3() { return media_.mp3(); }
+  bool hasVideo(QSize size) { return !media_.h264(size).isEmpty(); }
+
+  // Makes in every pass, in turn, what `measure` asks of a pass.
+  void measureInTurn(const std::function<void(Pass&)>& measure) {
+    for (const auto& pass : passes_) {
+      measure(*pass);
+    }
+  }
+
+  Cost child(const char* mode, bool onServer) {
+    return median<Cost>([&](Pass& p) { return p.child(mode, onServer); });
+  }
+  Cost bare() {
+    return median<Cost>([](Pass& p) { return p.bare(); });
+  }
+  ProgramCost commandLine() {
+    return median<ProgramCost>([](Pass& p) { return p.commandLine(); });
+  }
+  ProgramCost starfield() {
+    return median<ProgramCost>([](Pass& p) { return p.starfield(); });
+  }
+  PeerCost peer(PeerCost (*measure)(const QString&, int)) {
+    return median<PeerCost>([&](Pass& p) { return p.peer(measure); });
+  }
+  VideoCost video(QSize size) {
+    return median<VideoCost>([&](Pass& p) { return p.video(size); });
+  }
+  Cost mpvX11(QSize size) {
+    return median<Cost>([&](Pass& p) { return p.mpvX11(size); });
+  }
+
+ private:
+  template <typename Result>
+  Result median(const std::function<Result(Pass&)>& of) {
+    std::vector<Result> results;
+    for (const auto& pass : passes_) {
+      results.push_back(of(*pass));
+    }
+    return medianOf(results);
+  }
+
+  QString program_;
+  int seconds_;
+  Media media_;
+  std::vector<std::unique_ptr<Pass>> passes_;
+};
+
+QString passesText(const Cost& cost) {
+  QStringList totals;
+  for (const double total : cost.passTotals) {
+    totals << QString::number(total, 'f', 2);
+  }
+  return totals.join(QLatin1Char(' '));
+}
+
+// The medians, and each pass's total after them: the figure's own first, the reference's second.
 void printCostRow(const char* what, const Cost& cost, const QString& referenceName, const Cost& reference) {
-  std::printf("  %-28s %6.2f s (program %5.2f + X %5.2f)   %-26s %6.2f s   %-8s%s\n", what, cost.total(),
-              cost.programCpu, cost.serverCpu, qPrintable(referenceName), reference.total(),
-              qPrintable(ratioText(cost.total(), reference.total())),
-              cost.ok && reference.ok ? "" : "  FAILED");
+  std::printf("  %-28s %6.2f s (program %5.2f + X %5.2f)   %-26s %6.2f s   %-8s  [%s / %s]%s\n", what,
+              cost.total(), cost.programCpu, cost.serverCpu, qPrintable(referenceName), reference.total(),
+              qPrintable(ratioText(cost.total(), reference.total())), qPrintable(passesText(cost)),
+              qPrintable(passesText(reference)), cost.ok && reference.ok ? "" : "  FAILED");
   std::fflush(stdout);
 }
 
@@ -200,19 +320,19 @@ GoalLine cpuGoal(const QString& name, const Cost& cost, const QString& reference
 }
 
 void videoRows(Run& run, GoalReport& report) {
-  std::printf("Video in the panel: CPU over %d s (program + X server):\n", run.seconds());
+  std::printf("Video in the panel: CPU over %d s (program + X server), median of %d passes:\n", run.seconds(),
+              run.passes());
   const QSize panel = kDisplayArea.size();
   const QString reference = QStringLiteral("mpv --vo=x11 %1x%2").arg(panel.width()).arg(panel.height());
-  for (const QSize size : {QSize(320, 240), QSize(1280, 720)}) {
-    const QString file = run.h264(size);
+  for (const QSize size : kVideoSizes) {
     const QString name = QStringLiteral("%1x%2 H.264, panel").arg(size.width()).arg(size.height());
-    if (file.isEmpty()) {
+    if (!run.hasVideo(size)) {
       std::printf("  %s: FAILED (ffmpeg is needed to make the video)\n", qPrintable(name));
       report.add({name, {}, reference, QStringLiteral("<= 1.0 x"), Verdict::Failed});
       continue;
     }
-    const VideoCost window = measureVideoWindow(QStringLiteral("--child-video"), file, run.seconds());
-    const Cost native = measureMpvX11(file, panel, run.seconds());
+    const VideoCost window = run.video(size);
+    const Cost native = run.mpvX11(size);
     printCostRow(qPrintable(name), window.cost, reference, native);
     std::printf("  %-28s peak RSS %.1f MB; mpv %.1f MB%s\n", "", window.cost.peakRssMb, native.peakRssMb,
                 window.pictureMoving ? "" : "; the panel's picture STILL: FAILED");
@@ -222,16 +342,18 @@ void videoRows(Run& run, GoalReport& report) {
 }
 
 void audioRows(Run& run, GoalReport& report) {
-  const Cost& bare = run.bare();
-  const ProgramCost& plain = run.commandLine();
-  const ProgramCost& stars = run.starfield();
-  const Cost& sleepLoop = run.child("--child-sleep-loop", false);
-  const Cost& qtTimer = run.child("--child-qt-timer", true);
-  const Cost& plainLabel = run.child("--child-plain-label", true);
-  const Cost& plainStars = run.child("--child-plain-stars", true);
-  const Cost& starsPastQt = run.child("--child-stars-past-qt", true);
+  const Cost bare = run.bare();
+  const ProgramCost plain = run.commandLine();
+  const ProgramCost stars = run.starfield();
+  const Cost sleepLoop = run.child("--child-sleep-loop", false);
+  const Cost qtTimer = run.child("--child-qt-timer", true);
+  const Cost plainLabel = run.child("--child-plain-label", true);
+  const Cost plainStars = run.child("--child-plain-stars", true);
+  const Cost starsPastQt = run.child("--child-stars-past-qt", true);
   const QString bareName = QStringLiteral("bare libmpv");
-  std::printf("MP3: CPU over %d s of playback (user+sys; the X server's share counted):\n", run.seconds());
+  std::printf(
+      "MP3: CPU over %d s of playback (user+sys; the X server's share counted), median of %d passes:\n",
+      run.seconds(), run.passes());
   printCostRow("MP3, command line", plain.cost, bareName, bare);
   printCostRow(stars.starsMoving ? "MP3, starfield moving" : "MP3, starfield STILL", stars.cost, bareName,
                bare);
@@ -266,8 +388,8 @@ void audioRows(Run& run, GoalReport& report) {
 }
 
 void peerRows(Run& run, GoalReport& report) {
-  const ProgramCost& plain = run.commandLine();
-  const ProgramCost& stars = run.starfield();
+  const ProgramCost plain = run.commandLine();
+  const ProgramCost stars = run.starfield();
   const double quorviRss = std::max(plain.cost.peakRssMb, stars.cost.peakRssMb);
   const struct {
     const char* name;
@@ -275,9 +397,11 @@ void peerRows(Run& run, GoalReport& report) {
     PeerCost (*measure)(const QString&, int);
     double goal;
   } peers[] = {{"Audacious", kAudaciousLabel, measureAudacious, 1.0}, {"Qmmp", kQmmpLabel, measureQmmp, 0.8}};
-  std::printf("Skinned peers playing the same MP3: CPU over %d s (player + its X server):\n", run.seconds());
+  std::printf(
+      "Skinned peers playing the same MP3: CPU over %d s (player + its X server), median of %d passes:\n",
+      run.seconds(), run.passes());
   for (const auto& peer : peers) {
-    const PeerCost& cost = run.peer(peer.measure);
+    const PeerCost cost = run.peer(peer.measure);
     const QString name = QString::fromLatin1(peer.name);
     const QString goal = QStringLiteral("<= %1 x").arg(peer.goal, 0, 'f', 1);
     const QStringList goalNames = {QStringLiteral("MP3 command line vs ") + name,
@@ -305,8 +429,8 @@ void peerRows(Run& run, GoalReport& report) {
 }
 
 void memoryRows(Run& run, GoalReport& report) {
-  const ProgramCost& plain = run.commandLine();
-  const Cost& floor = run.child("--child-qt-player", true);
+  const ProgramCost plain = run.commandLine();
+  const Cost floor = run.child("--child-qt-player", true);
   const Cost idle = measureIdleWindow(run.program(), kIdleSeconds);
   std::printf("Peak resident memory:\n");
   std::printf(
@@ -361,27 +485,49 @@ void startupRows(Run& run, GoalReport& report) {
               sound.ok ? Verdict::ReportedOnly : Verdict::Failed});
 }
 
-void compareWithReferences(const QString& program, int seconds, const QStringList& rows) {
+void compareWithReferences(const QString& program, int seconds, int passes, const QStringList& rows) {
   if (!QFileInfo(program).isExecutable()) {
     std::printf("goals: skipped (no program at %s)\n", qPrintable(program));
     return;
   }
-  Run run(program, seconds);
+  Run run(program, seconds, passes);
   if (run.mp3().isEmpty()) {
     std::printf("goals: skipped (ffmpeg is needed to make the media)\n");
     return;
   }
-  // The machine's load drifts: what is compared is measured close together, Quorvi's audio rows
-  // and their references first, the peers right after them, the floors after that.
-  if (rows.contains(QStringLiteral("audio")) || rows.contains(QStringLiteral("peers"))) {
-    run.bare();
-    run.commandLine();
-    run.starfield();
-  }
-  if (rows.contains(QStringLiteral("peers"))) {
-    run.peer(measureAudacious);
-    run.peer(measureQmmp);
-  }
+  // What is compared is measured close together: in each pass Quorvi's audio rows and their
+  // references first, the peers right after them, the floors after that.
+  const bool audio = rows.contains(QStringLiteral("audio"));
+  const bool peers = rows.contains(QStringLiteral("peers"));
+  const bool memory = rows.contains(QStringLiteral("memory"));
+  const bool video = rows.contains(QStringLiteral("video"));
+  run.measureInTurn([&](Pass& pass) {
+    if (audio || peers || memory) {
+      pass.bare();
+      pass.commandLine();
+      pass.starfield();
+    }
+    if (peers) {
+      pass.peer(measureAudacious);
+      pass.peer(measureQmmp);
+    }
+    if (audio) {
+      pass.child("--child-sleep-loop", false);
+      for (const char* floor :
+           {"--child-qt-timer", "--child-plain-label", "--child-plain-stars", "--child-stars-past-qt"}) {
+        pass.child(floor, true);
+      }
+    }
+    if (memory) {
+      pass.child("--child-qt-player", true);
+    }
+    if (video) {
+      for (const QSize size : kVideoSizes) {
+        pass.video(size);
+        pass.mpvX11(size);
+      }
+    }
+  });
   GoalReport report;
   const struct {
     const char* name;
@@ -448,12 +594,15 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   int measureSeconds = kDefaultMeasureSeconds;
+  int passes = kDefaultPasses;
   QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../quorvi"));
   QStringList rows = kRowGroups;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--measure-seconds=", 18) == 0) {
       measureSeconds = std::atoi(argv[i] + 18);
+    } else if (std::strncmp(argv[i], "--passes=", 9) == 0) {
+      passes = std::max(1, std::atoi(argv[i] + 9));
     } else if (std::strncmp(argv[i], "--program=", 10) == 0) {
       program = QString::fromLocal8Bit(argv[i] + 10);
     } else if (std::strncmp(argv[i], "--rows=", 7) == 0) {
@@ -476,7 +625,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
   }
   if (measureSeconds > 0) {
-    compareWithReferences(program, measureSeconds, rows);
+    compareWithReferences(program, measureSeconds, passes, rows);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 class XvfbServer;
 
@@ -24,6 +25,8 @@ struct Cost {
   double serverCpu = 0;
   double peakRssMb = 0;
   bool ok = false;
+  // For a figure taken from several passes: each pass's total, in the order measured.
+  std::vector<double> passTotals;
   double total() const { return programCpu + serverCpu; }
 };
 
