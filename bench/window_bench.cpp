@@ -159,11 +159,9 @@ class Pass {
 
   // This benchmark's own child in `mode`, on an X server when `onServer`.
   const Cost& child(const char* mode, bool onServer) {
-    const auto found = children_.find(mode);
-    if (found != children_.end()) {
-      return found->second;
-    }
-    return children_[mode] = measureOwnChild(QString::fromLatin1(mode), media_.mp3(), seconds_, onServer);
+    return madeOnce(children_, QString::fromLatin1(mode), [&] {
+      return measureOwnChild(QString::fromLatin1(mode), media_.mp3(), seconds_, onServer);
+    });
   }
   const Cost& bare() { return child("--child-bare", false); }
   const ProgramCost& commandLine() {
@@ -180,36 +178,33 @@ class Pass {
   }
   // A peer player, by the function that measures it.
   const PeerCost& peer(PeerCost (*measure)(const QString&, int)) {
-    const auto found = peers_.find(measure);
-    if (found != peers_.end()) {
-      return found->second;
-    }
-    return peers_[measure] = measure(media_.mp3(), seconds_);
+    return madeOnce(peers_, measure, [&] { return measure(media_.mp3(), seconds_); });
   }
   // The window in video mode playing the H.264 file of `size` in its panel; not ok without it.
   const VideoCost& video(QSize size) {
-    const std::pair<int, int> key{size.width(), size.height()};
-    const auto found = videos_.find(key);
-    if (found != videos_.end()) {
-      return found->second;
-    }
-    const QString& file = media_.h264(size);
-    return videos_[key] = file.isEmpty()
-                              ? VideoCost{}
-                              : measureVideoWindow(QStringLiteral("--child-video"), file, seconds_);
+    return madeOnce(videos_, sizeKey(size), [&] {
+      const QString& file = media_.h264(size);
+      return file.isEmpty() ? VideoCost{}
+                            : measureVideoWindow(QStringLiteral("--child-video"), file, seconds_);
+    });
   }
   // mpv's own X11 output playing the same file in a window of the panel's size.
   const Cost& mpvX11(QSize size) {
-    const std::pair<int, int> key{size.width(), size.height()};
-    const auto found = mpvX11_.find(key);
-    if (found != mpvX11_.end()) {
-      return found->second;
-    }
-    const QString& file = media_.h264(size);
-    return mpvX11_[key] = file.isEmpty() ? Cost{} : measureMpvX11(file, kDisplayArea.size(), seconds_);
+    return madeOnce(mpvX11_, sizeKey(size), [&] {
+      const QString& file = media_.h264(size);
+      return file.isEmpty() ? Cost{} : measureMpvX11(file, kDisplayArea.size(), seconds_);
+    });
   }
 
  private:
+  static std::pair<int, int> sizeKey(QSize size) { return {size.width(), size.height()}; }
+  // The value `made` holds under `key`, made by `make` when first asked for.
+  template <typename Map, typename Make>
+  static const typename Map::mapped_type& madeOnce(Map& made, const typename Map::key_type& key, Make make) {
+    const auto found = made.find(key);
+    return found != made.end() ? found->second : made.emplace(key, make()).first->second;
+  }
+
   QString program_;
   int seconds_;
   Media& media_;
