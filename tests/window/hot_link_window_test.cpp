@@ -66,7 +66,7 @@ QString openedByTheHotLink(const QString& program, int waitMs) {
 // Run from its build folder the program opens the source tree's README; a copy of it in a folder
 // with no README near it opens nothing.
 TEST(HotLinkOfTheBuild, RunFromTheBuildFolderItOpensTheSourceTreesReadmeMovedElsewhereNothing) {
-  const QString fromBuild = openedByTheHotLink(QStringLiteral(QUORVI_BINARY_PATH), 10000);
+  const QString fromBuild = openedByTheHotLink(quorviProgram(), 10000);
   EXPECT_EQ(fromBuild.toStdString(),
             QUrl::fromLocalFile(QDir::cleanPath(QStringLiteral(QUORVI_SOURCE_DIR "/README.md")))
                 .toString()
@@ -75,7 +75,7 @@ TEST(HotLinkOfTheBuild, RunFromTheBuildFolderItOpensTheSourceTreesReadmeMovedEls
   QTemporaryDir elsewhere;
   const QString copy = elsewhere.filePath(QStringLiteral("bin/quorvi"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVI_BINARY_PATH), copy));
+  ASSERT_TRUE(QFile::copy(quorviProgram(), copy));
   EXPECT_EQ(openedByTheHotLink(copy, 2000).toStdString(), "");
 }
 
@@ -85,8 +85,7 @@ TEST(HotLinkOfTheBuild, TheProgramCarriesNoPathOfTheBuildMachine) {
   QTemporaryDir dir;
   const QString stripped = dir.filePath(QStringLiteral("quorvi"));
   QProcess objcopy;
-  objcopy.start(QStringLiteral("objcopy"),
-                {QStringLiteral("--strip-debug"), QStringLiteral(QUORVI_BINARY_PATH), stripped});
+  objcopy.start(QStringLiteral("objcopy"), {QStringLiteral("--strip-debug"), quorviProgram(), stripped});
   ASSERT_TRUE(objcopy.waitForFinished(60000) && objcopy.exitCode() == 0) << "objcopy failed";
   QFile program(stripped);
   ASSERT_TRUE(program.open(QIODevice::ReadOnly));

@@ -19,7 +19,7 @@
 #include "tests/window/x_session.h"
 
 TEST(RealWindow, PlaysAFileInTheShapedWindowAtItsDesignedPlace) {
-  expectPlaysInTheShapedWindow(QStringLiteral(QUORVI_BINARY_PATH));
+  expectPlaysInTheShapedWindow(quorviProgram());
 }
 
 // The program as the user starts it, with a file on its command line, plays to the desktop's
@@ -35,7 +35,7 @@ TEST(RealWindow, PlaysToTheSoundServer) {
   QTemporaryDir dir;
   constexpr double kTone = 1000;
   const QString song = writeToneSequenceWav(dir.path(), QStringLiteral("ton.wav"), {{kTone, 20.0, 0.3}});
-  RunningQuorvi quorvi(QStringLiteral(QUORVI_BINARY_PATH), x, {song}, &sound);
+  RunningQuorvi quorvi(quorviProgram(), x, {song}, &sound);
   ASSERT_TRUE(quorvi.process.waitForStarted()) << quorvi.process.errorString().toStdString();
 
   constexpr int kBoundMs = 30000;
@@ -73,7 +73,7 @@ TEST(RealWindow, TheCounterMovesEveryTickWhilePlaying) {
   ASSERT_TRUE(x.running()) << "Xvfb did not start";
   QTemporaryDir dir;
   const QString song = writeToneSequenceWav(dir.path(), QStringLiteral("zaehler.wav"), {{440, 30.0, 0.3}});
-  RunningQuorvi quorvi(QStringLiteral(QUORVI_BINARY_PATH), x, {song}, &sound);
+  RunningQuorvi quorvi(quorviProgram(), x, {song}, &sound);
   ASSERT_TRUE(quorvi.process.waitForStarted()) << quorvi.process.errorString().toStdString();
   XScreenReader screen(x.display());
   ASSERT_TRUE(screen.connected());

@@ -104,7 +104,7 @@ TEST(SessionWindow, ASecondStartHandsItsFileToTheFirst) {
   QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
   ASSERT_TRUE(desktop.isConnected());
 
-  RunningQuorvi player(QStringLiteral(QUORVI_BINARY_PATH), x, {first}, nullptr, session);
+  RunningQuorvi player(quorviProgram(), x, {first}, nullptr, session);
   ASSERT_TRUE(player.process.waitForStarted()) << player.process.errorString().toStdString();
   ASSERT_TRUE(waitFor(30000, [&] {
     return playerProperty(desktop, QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing");
@@ -118,7 +118,7 @@ TEST(SessionWindow, ASecondStartHandsItsFileToTheFirst) {
   later.setProcessEnvironment(env);
   later.setWorkingDirectory(dir.path());
   later.setProcessChannelMode(QProcess::ForwardedChannels);
-  later.start(QStringLiteral(QUORVI_BINARY_PATH), {QStringLiteral("zweites lied.wav")});
+  later.start(quorviProgram(), {QStringLiteral("zweites lied.wav")});
   ASSERT_TRUE(later.waitForFinished(30000)) << "the second start did not end";
   EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(later.exitCode(), 0);
@@ -134,7 +134,7 @@ TEST(SessionWindow, ASecondStartHandsItsFileToTheFirst) {
   QProcess raise;
   raise.setProcessEnvironment(env);
   raise.setProcessChannelMode(QProcess::ForwardedChannels);
-  raise.start(QStringLiteral(QUORVI_BINARY_PATH), {});
+  raise.start(quorviProgram(), {});
   ASSERT_TRUE(raise.waitForFinished(30000));
   EXPECT_EQ(raise.exitCode(), 0);
   EXPECT_EQ(quorviWindows(x), 1);
@@ -168,7 +168,7 @@ TEST(SessionWindow, WithoutASessionBusNoBusIsStarted) {
       {QStringLiteral("XDG_RUNTIME_DIR"), runtime},
       {QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH")},
   };
-  RunningQuorvi quorvi(QStringLiteral(QUORVI_BINARY_PATH), x, {song}, nullptr, noBus);
+  RunningQuorvi quorvi(quorviProgram(), x, {song}, nullptr, noBus);
   ASSERT_TRUE(quorvi.process.waitForStarted()) << quorvi.process.errorString().toStdString();
   // Up and playing after the splash: the lit Play indicator on screen; the tray icon, which
   // looks for a bus, is active by then.
@@ -201,8 +201,8 @@ TEST(SessionWindow, TwoStartsAtOnceLeaveOnePlayer) {
   QDBusConnection desktop = bus.connect(QStringLiteral("desktop"));
   ASSERT_TRUE(desktop.isConnected());
 
-  RunningQuorvi a(QStringLiteral(QUORVI_BINARY_PATH), x, {songA}, nullptr, session);
-  RunningQuorvi b(QStringLiteral(QUORVI_BINARY_PATH), x, {songB}, nullptr, session);
+  RunningQuorvi a(quorviProgram(), x, {songA}, nullptr, session);
+  RunningQuorvi b(quorviProgram(), x, {songB}, nullptr, session);
   ASSERT_TRUE(waitFor(30000, [&] {
     return a.process.state() == QProcess::NotRunning || b.process.state() == QProcess::NotRunning;
   })) << "neither start handed over";
@@ -272,7 +272,7 @@ TEST(SessionWindow, AStartDuringTheCloseAnimationBecomesTheOnePlayer) {
   QProcess later;
   later.setProcessEnvironment(during.process.processEnvironment());
   later.setProcessChannelMode(QProcess::ForwardedChannels);
-  later.start(QStringLiteral(QUORVI_BINARY_PATH), {songs[2]});
+  later.start(quorviProgram(), {songs[2]});
   EXPECT_TRUE(later.waitForFinished(30000)) << "the later start did not hand its file over";
   EXPECT_EQ(later.exitCode(), 0);
   EXPECT_TRUE(waitFor(

@@ -75,7 +75,7 @@ class TerminalQuorvi {
     if (!workingDirectory.isEmpty()) {
       process.setWorkingDirectory(workingDirectory);
     }
-    process.start(QStringLiteral(QUORVI_BINARY_PATH), arguments);
+    process.start(quorviProgram(), arguments);
   }
   ~TerminalQuorvi() {
     process.kill();

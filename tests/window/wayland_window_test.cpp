@@ -154,7 +154,7 @@ TEST(NativeWayland, TheSkinShowsWithTheDesktopWhereverItIsRed) {
   program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
   program.setReadChannel(QProcess::StandardError);
   QString trace;
-  program.start(QStringLiteral(QUORVI_BINARY_PATH), {song});
+  program.start(quorviProgram(), {song});
   ASSERT_TRUE(program.waitForStarted());
 
   const QImage background = Skin::load(1.0).background.convertToFormat(QImage::Format_RGB32);
@@ -281,7 +281,7 @@ TEST(NativeWayland, TheMainWindowComesOnlyAfterTheSplash) {
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
   program.setReadChannel(QProcess::StandardError);
-  program.start(QStringLiteral(QUORVI_BINARY_PATH), {});
+  program.start(quorviProgram(), {});
   ASSERT_TRUE(program.waitForStarted());
 
   const QImage background = Skin::load(1.0).background.convertToFormat(QImage::Format_RGB32);
@@ -335,7 +335,7 @@ TEST(PlatformChoice, WithoutXTheProgramRunsNativelyOnWayland) {
   ASSERT_FALSE(env.contains(QStringLiteral("DISPLAY")));
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(QUORVI_BINARY_PATH), {song});
+  program.start(quorviProgram(), {song});
   ASSERT_TRUE(program.waitForStarted());
   EXPECT_TRUE(waitForPlayingWindow(weston, kStartTimeoutMs).has_value()) << "never showed on the compositor";
   EXPECT_EQ(program.state(), QProcess::Running);
@@ -388,7 +388,7 @@ TEST(PlatformChoice, WithoutAnyDisplayOneLineAndStatusOne) {
     }
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(QUORVI_BINARY_PATH), {});
+    program.start(quorviProgram(), {});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);

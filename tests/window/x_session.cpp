@@ -145,6 +145,10 @@ bool XScreenReader::paintDesktop(QRgb colour) const {
   return taken;
 }
 
+QString quorviProgram() {
+  return QStringLiteral(QUORVI_BINARY_PATH);
+}
+
 QuorviSession::QuorviSession(const XvfbServer& x, const QStringList& arguments,
                              const QProcessEnvironment& environment, const QString& program)
     : screen(x.display()), display_(x.display()) {

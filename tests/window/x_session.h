@@ -41,6 +41,9 @@ class XScreenReader {
   quint32 root_ = 0;
 };
 
+// The path of the built program the window tests start.
+QString quorviProgram();
+
 // The built program on a private X server, with libmpv's null audio output, and the pointer of
 // that server driven by xdotool.
 class QuorviSession {
@@ -49,7 +52,7 @@ class QuorviSession {
   // `program` is the built one unless given (a copy of it elsewhere).
   explicit QuorviSession(const XvfbServer& x, const QStringList& arguments,
                          const QProcessEnvironment& environment = {},
-                         const QString& program = QStringLiteral(QUORVI_BINARY_PATH));
+                         const QString& program = quorviProgram());
   ~QuorviSession();
 
   QProcess process;
