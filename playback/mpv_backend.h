@@ -21,6 +21,7 @@
 #include "playback/open_checks.h"
 #include "playback/playback_clock.h"
 #include "playback/sound_track_facts.h"
+#include "playback/wake_signal.h"
 #include "playback/wave_out.h"
 
 // The real media backend over libmpv, one instance at a time: closing a file only unloads it, but
@@ -45,7 +46,8 @@
 // Threading: every method runs on the UI thread that created the backend. libmpv's wakeup and
 // render-update callbacks run on libmpv's threads and do nothing but hand the news to the UI
 // thread, where events are drained and frames rendered: as a queued call, or, while the
-// position is asked for on a tick, with the next query (news_pacing.h).
+// position is asked for on a tick, with the next query (news_pacing.h), or, while a command
+// waits for libmpv (an open, a seek, an unload), by waking that wait.
 //
 // Video is drawn with libmpv's software renderer (video_renderer.h) into a QImage of the target
 // rectangle's size, which is handed to the current VideoSurface each time libmpv has a new frame.
@@ -248,7 +250,8 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   void handlePropertyChange(quint64 id, const mpv_event_property& property);
   // Ends the file before its decoders start when a picture track is larger than the limit.
   void refuseLargePictures();
-  // Handles libmpv's events until `done` holds or `timeoutMs` passed; false on timeout.
+  // Handles libmpv's events and takes its new frames until `done` holds or `timeoutMs` passed;
+  // false on timeout.
   bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
   int setPaused(bool paused);
@@ -303,6 +306,10 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   // then, a position among them was the engine's at that moment.
   std::atomic<qint64> newsAt_{0};
   bool takingNews_ = false;
+  // While waitUntil waits, libmpv's callbacks wake it: for a frame as well as for events, since
+  // libmpv holds back the end of a load or a seek until its first frame has been taken.
+  std::atomic<bool> waiting_{false};
+  WakeSignal waitWake_;
 
   // What the engine's events told of the engine itself.
   bool idle_ = true;

@@ -2,6 +2,7 @@
 // libmpv's callbacks, its events and the waits for them.
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -14,8 +15,8 @@ namespace {
 
 namespace prop = mpv_property;
 
-// The longest one wait for libmpv's events lasts, so the waits look at the file's reads often.
-constexpr double kEventWaitSliceSeconds = 0.05;
+// The longest one wait for libmpv's news lasts, so the waits look at the file's reads often.
+constexpr qint64 kEventWaitSliceMs = 50;
 
 }  // namespace
 
@@ -34,6 +35,9 @@ int64_t steadyNs() {
 void MpvBackend::onWakeup(void* self) {
   auto* backend = static_cast<MpvBackend*>(self);
   backend->newsAt_.store(ReadWatch::now(), std::memory_order_relaxed);
+  if (backend->waiting_.load(std::memory_order_acquire)) {
+    backend->waitWake_.wake();
+  }
   if (backend->pacing_.leave(NewsPacing::kEvents, steadyNs())) {
     return;
   }
@@ -45,6 +49,9 @@ void MpvBackend::onWakeup(void* self) {
 
 void MpvBackend::onRenderUpdate(void* self) {
   auto* backend = static_cast<MpvBackend*>(self);
+  if (backend->waiting_.load(std::memory_order_acquire)) {
+    backend->waitWake_.wake();
+  }
   if (backend->pacing_.leave(NewsPacing::kFrame, steadyNs())) {
     return;
   }
@@ -259,13 +266,27 @@ void MpvBackend::reportPosition(qint64 at) {
 }
 
 bool MpvBackend::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  // libmpv's video output holds a new frame until it has been rendered or skipped (or, when
+  // nobody does, for a fifth of a second), and a load or a seek of a video is not finished
+  // before that: waiting for its events alone would wait out that fifth of a second every time.
+  // So the wait sleeps on the callbacks of both, and takes frames as well as events.
   const QDeadlineTimer deadline(timeoutMs);
+  waiting_.store(true, std::memory_order_release);
+  const auto stopWaiting = qScopeGuard([this] { waiting_.store(false, std::memory_order_release); });
   while (engine_ && !done()) {
     const qint64 remaining = deadline.remainingTime();
     if (remaining <= 0) {
       return false;
     }
-    handleEvent(*mpv_wait_event(mpv(), std::min(double(remaining) / 1000.0, kEventWaitSliceSeconds)));
+    // One event at a time, as far as the one that finishes the wait: what comes after it is
+    // left for the next query, as it would be had it come later.
+    const mpv_event* event = mpv_wait_event(mpv(), 0);
+    if (event->event_id != MPV_EVENT_NONE) {
+      handleEvent(*event);
+      continue;
+    }
+    renderUpdate();
+    waitWake_.waitFor(std::chrono::milliseconds(std::min<qint64>(remaining, kEventWaitSliceMs)));
   }
   return done();
 }

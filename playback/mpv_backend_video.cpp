@@ -39,11 +39,13 @@ void MpvBackend::clearSurface() {
 }
 
 void MpvBackend::renderFrame() {
-  if (renderContext() == nullptr || !file_.loaded) {
+  if (renderContext() == nullptr) {
     return;
   }
+  // A frame with nowhere to go (a file still loading, or one being unloaded) is skipped: libmpv
+  // keeps it as the current frame, which a later render draws.
   const QRect target = targetRect();
-  const QImage frame = file_.surface != nullptr && file_.hasVideo
+  const QImage frame = file_.loaded && file_.surface != nullptr && file_.hasVideo
                            ? renderVideoFrame(renderContext(), target.size())
                            : QImage();
   if (frame.isNull()) {
