@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How long a seek holds the user-interface thread, on an MP3 followed by 4 GiB of zeros (a
-// sparse file): seeks into the zeros make the engine scan them for frames. Each iteration is one
-// seek handler as the window runs it (MediaDevice::setPosition); a drag is a burst of them.
-// Every handler must stay under 250 ms: the "max_ms" counter is the longest one seen.
+// How long a seek holds the user-interface thread. Each iteration is one seek handler as the
+// window runs it (MediaDevice::setPosition); a drag is a burst of them. Every handler must stay
+// under 250 ms: the "max_ms" counter is the longest one seen, "pending" the seeks left to finish
+// on their own. Three files, one run:
+//   - an MP3 followed by 4 GiB of zeros (a sparse file): seeks into the zeros make the engine
+//     scan them for frames;
+//   - the same MP3, seeking within its sound (the ordinary case, the reference for the others);
+//   - a paused 320x240 H.264 video (with sound) with its picture shown: the engine finishes such a seek only
+//     once the target's frame has been taken, so this is where a wait that does not take frames
+//     shows (every seek pending at the seek bound).
 //   seek_bench --benchmark_repetitions=3
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +20,7 @@
 
 #include "playback/media_device.h"
 #include "playback/mpv_backend.h"
+#include "playback/video_surface.h"
 #include "tests/support/bad_media.h"
 #include "tests/support/media_files.h"
 
@@ -27,37 +34,70 @@ QString sparseTailFile() {
   return path;
 }
 
-// `state.range(0)`: 0 seeks into the zeros, one after another at a random-ish place; 1 seeks
-// within the sound (the ordinary case, for comparison).
+QString videoFile() {
+  static QTemporaryDir dir;
+  static const QString path =
+      writeWithFfmpeg(dir.path(), "clip.mp4",
+                      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                       "yuv420p", "-c:a", "aac", "-f", "mp4"});
+  return path;
+}
+
+// The display panel's part: it keeps the newest frame.
+class KeptFrame : public VideoSurface {
+ public:
+  void showVideoFrame(const QImage& frame, const QRect&) override { frame_ = frame; }
+  void clearVideoFrame() override { frame_ = QImage(); }
+
+ private:
+  QImage frame_;
+};
+
+enum SeekCase : int64_t { kIntoZeros, kWithinSound, kInVideo };
+
+// `state.range(0)`: a SeekCase.
 void BM_SeekHandler(benchmark::State& state) {
-  const QString file = sparseTailFile();
+  const auto seekCase = SeekCase(state.range(0));
+  const QString file = seekCase == kInVideo ? videoFile() : sparseTailFile();
   if (file.isEmpty()) {
-    state.SkipWithError("no ffmpeg to write the MP3");
+    state.SkipWithError("no ffmpeg to write the file");
     return;
   }
+  KeptFrame surface;
   MediaDevice device(std::make_unique<MpvBackend>());
+  device.setDisplay(&surface);
   device.setFileName(file);
   device.open();
-  device.play();
+  if (seekCase != kInVideo) {
+    device.play();
+  }
   const qint32 length = device.length();
-  const bool intoZeros = state.range(0) == 0;
   qint64 longestNs = 0;
   int pending = 0;
   int step = 0;
   QElapsedTimer clock;
   for (auto _ : state) {
     ++step;
-    const qint32 target = intoZeros ? length / 3 + (step * 7919 % 1000) * 1000 : (step * 337) % 2500;
+    const qint32 target = seekCase == kIntoZeros     ? length / 3 + (step * 7919 % 1000) * 1000
+                          : seekCase == kWithinSound ? (step * 337) % 2500
+                                                     : (step * 2371) % (length - 500);
     clock.start();
     device.setPosition(target);
     longestNs = std::max(longestNs, clock.nsecsElapsed());
     pending += device.lastError() == MpvBackend::kErrorSeekPending ? 1 : 0;
     QCoreApplication::processEvents();
   }
+  device.close();  // before the surface goes
   state.counters["max_ms"] = double(longestNs) / 1e6;
   state.counters["pending"] = pending;
 }
-BENCHMARK(BM_SeekHandler)->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekHandler)
+    ->Arg(kIntoZeros)
+    ->Arg(kWithinSound)
+    ->Arg(kInVideo)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
