@@ -169,9 +169,12 @@ int MpvBackend::open(const QString& fileName) {
     forgetFile();
     return resultOfMpvError(loadResult);
   }
-  // Loaded means: the file is open and halted at its start with its position known.
+  // Loaded means: the file is open and halted at its start with its position known, and what
+  // was asked of it when it loaded has been told.
   const auto loadedOrEnded = [&] {
-    return endFiles_ != endsBefore || (file_.fileLoaded && restarts_ != restartsBefore) || readStalled();
+    return ((endFiles_ != endsBefore || (file_.fileLoaded && restarts_ != restartsBefore)) &&
+            file_.loadedReads.pending == 0) ||
+           readStalled();
   };
   bool settled = waitUntil(loadedOrEnded, kOpenTimeoutMs);
   if (settled && !readStalled() && endFiles_ == endsBefore && !hasSelectedTrack()) {

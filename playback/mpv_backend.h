@@ -167,6 +167,14 @@ class MpvBackend : public MediaBackend, public OutputLevel {
     ContentEnd content;
   };
 
+  // What libmpv is asked of a file once it has loaded; the replies fill it in.
+  struct LoadedReads {
+    int pending = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    std::optional<double> seconds;
+  };
+
   // Everything known of the open file. Reset in one place, forgetFile().
   struct OpenFile {
     bool loaded = false;  // open, as far as the device is concerned
@@ -183,6 +191,8 @@ class MpvBackend : public MediaBackend, public OutputLevel {
     std::shared_ptr<ReadWatch> reads;
     // What the drained events told; the waits look at these.
     bool fileLoaded = false;
+    // The reads made when the file loaded, until their replies are all in.
+    LoadedReads loadedReads;
     // The loaded file's picture, as the demuxer tells it (0 when it has none).
     qint64 demuxPixels = 0;
     // The loaded file's sound: its declared sample rate (0: none or unknown), and whether the
@@ -250,6 +260,8 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   void handlePropertyChange(quint64 id, const mpv_event_property& property);
   // Ends the file before its decoders start when a picture track is larger than the limit.
   void refuseLargePictures();
+  // A reply to one of the reads asked when the file loaded; the last one sets what the file is.
+  void takeLoadedRead(quint64 id, int error, const mpv_event_property& property);
   // Handles libmpv's events and takes its new frames until `done` holds or `timeoutMs` passed;
   // false on timeout.
   bool waitUntil(const std::function<bool()>& done, int timeoutMs);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "playback/mpv_backend.h"
 #include "playback/mpv_properties.h"
@@ -17,6 +18,11 @@ namespace prop = mpv_property;
 
 // The longest one wait for libmpv's news lasts, so the waits look at the file's reads often.
 constexpr qint64 kEventWaitSliceMs = 50;
+
+// The format each read made when a file has loaded asks for.
+mpv_format loadedReadFormat(quint64 id) {
+  return id == mpv_reply::kLoadedDuration ? MPV_FORMAT_DOUBLE : MPV_FORMAT_INT64;
+}
 
 }  // namespace
 
@@ -146,29 +152,29 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       break;
     case MPV_EVENT_FILE_LOADED: {
       file_.fileLoaded = true;
-      // Known from the container before the first frame is decoded.
-      int64_t width = 0;
-      int64_t height = 0;
-      mpv_get_property(mpv(), prop::kVideoDemuxWidth, MPV_FORMAT_INT64, &width);
-      mpv_get_property(mpv(), prop::kVideoDemuxHeight, MPV_FORMAT_INT64, &height);
-      file_.demuxPixels = std::max(file_.demuxPixels, qint64(width) * qint64(height));
-      // Whether a sound that fails to start has samples at all, and at what rate. libmpv may
-      // have let go of such a file already, and then every read fails; the rate is read last, so
-      // when it is there, the file was still held for the reads before it.
-      double seconds = 0;
-      const bool durationRead = mpv_get_property(mpv(), prop::kDuration, MPV_FORMAT_DOUBLE, &seconds) >= 0;
-      int64_t rate = 0;
-      file_.soundRead = mpv_get_property(mpv(), prop::kAudioSampleRate, MPV_FORMAT_INT64, &rate) >= 0;
-      file_.sampleRate = int(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
-      // No length known: not one sample.
-      file_.empty = file_.soundRead && (!durationRead || seconds <= 0) && width == 0;
-      if (file_.demuxPixels > kMaxPicturePixels) {
-        // Stop before the decoder allocates frames of that size.
-        const char* command[] = {prop::kStopCommand, nullptr};
-        mpv_command(mpv(), command);
+      // What the container tells of the picture and the sound, known before the first frame is
+      // decoded. Read without waiting: a read that waits for libmpv's core would wait while the
+      // core waits for the file's first frame to be taken, which only this thread does (libmpv
+      // gives up on that after a fifth of a second). The replies come as events, in the order
+      // asked; an open waits for them. The rate is asked last: libmpv lets go of a file whose
+      // sound cannot start at once, and every read fails then, so when the rate is there, the
+      // file was still held for the reads before it.
+      const std::pair<quint64, const char*> reads[] = {
+          {mpv_reply::kLoadedDemuxWidth, prop::kVideoDemuxWidth},
+          {mpv_reply::kLoadedDemuxHeight, prop::kVideoDemuxHeight},
+          {mpv_reply::kLoadedDuration, prop::kDuration},
+          {mpv_reply::kLoadedSampleRate, prop::kAudioSampleRate},
+      };
+      for (const auto& [id, name] : reads) {
+        if (mpv_get_property_async(mpv(), id, name, loadedReadFormat(id)) >= 0) {
+          ++file_.loadedReads.pending;
+        }
       }
       break;
     }
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+      takeLoadedRead(event.reply_userdata, event.error, *static_cast<const mpv_event_property*>(event.data));
+      break;
     case MPV_EVENT_PLAYBACK_RESTART:
       ++restarts_;
       file_.seekInFlightSince.reset();  // libmpv carried out the newest seek target
@@ -204,6 +210,44 @@ void MpvBackend::handleEvent(const mpv_event& event) {
       break;
     default:
       break;
+  }
+}
+
+void MpvBackend::takeLoadedRead(quint64 id, int error, const mpv_event_property& property) {
+  LoadedReads& reads = file_.loadedReads;
+  if (reads.pending == 0) {
+    return;  // a read for a file that has been forgotten since
+  }
+  const bool read = error >= 0 && property.format == loadedReadFormat(id) && property.data != nullptr;
+  const auto integer = [&] { return read ? *static_cast<const int64_t*>(property.data) : int64_t{0}; };
+  switch (id) {
+    case mpv_reply::kLoadedDemuxWidth:
+      reads.width = integer();
+      break;
+    case mpv_reply::kLoadedDemuxHeight:
+      reads.height = integer();
+      break;
+    case mpv_reply::kLoadedDuration:
+      reads.seconds = read ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
+      break;
+    case mpv_reply::kLoadedSampleRate:
+      // Whether a sound that fails to start has samples at all, and at what rate.
+      file_.soundRead = read;
+      file_.sampleRate = int(std::clamp<int64_t>(integer(), 0, std::numeric_limits<int>::max()));
+      break;
+    default:
+      return;
+  }
+  if (--reads.pending > 0) {
+    return;
+  }
+  file_.demuxPixels = std::max(file_.demuxPixels, qint64(reads.width) * qint64(reads.height));
+  // No length known: not one sample.
+  file_.empty = file_.soundRead && (!reads.seconds || *reads.seconds <= 0) && reads.width == 0;
+  if (file_.demuxPixels > kMaxPicturePixels) {
+    // Stop before the decoder allocates more frames of that size.
+    const char* command[] = {prop::kStopCommand, nullptr};
+    mpv_command(mpv(), command);
   }
 }
 

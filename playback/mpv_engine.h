@@ -33,6 +33,11 @@ inline constexpr unsigned long long kOnPreloadedHook = 2;
 inline constexpr unsigned long long kTimePos = 1;
 inline constexpr unsigned long long kEofReached = 2;
 inline constexpr unsigned long long kDuration = 3;
+// The reads made when a file has loaded (asynchronous, in this order).
+inline constexpr unsigned long long kLoadedDemuxWidth = 11;
+inline constexpr unsigned long long kLoadedDemuxHeight = 12;
+inline constexpr unsigned long long kLoadedDuration = 13;
+inline constexpr unsigned long long kLoadedSampleRate = 14;
 }  // namespace mpv_reply
 
 // Starts an instance: options that keep it to the one file it is given (no configuration,

@@ -24,6 +24,7 @@ struct MpvFunctions {
   decltype(&::mpv_set_property_string) mpv_set_property_string = nullptr;
   decltype(&::mpv_get_property) mpv_get_property = nullptr;
   decltype(&::mpv_get_property_string) mpv_get_property_string = nullptr;
+  decltype(&::mpv_get_property_async) mpv_get_property_async = nullptr;
   decltype(&::mpv_command) mpv_command = nullptr;
   decltype(&::mpv_observe_property) mpv_observe_property = nullptr;
   decltype(&::mpv_wait_event) mpv_wait_event = nullptr;
@@ -60,6 +61,7 @@ LazyLibrary openMpv(const char* file, MpvFunctions& f) {
       library.resolve("mpv_set_property_string", f.mpv_set_property_string) &&
       library.resolve("mpv_get_property", f.mpv_get_property) &&
       library.resolve("mpv_get_property_string", f.mpv_get_property_string) &&
+      library.resolve("mpv_get_property_async", f.mpv_get_property_async) &&
       library.resolve("mpv_command", f.mpv_command) &&
       library.resolve("mpv_observe_property", f.mpv_observe_property) &&
       library.resolve("mpv_wait_event", f.mpv_wait_event) &&
@@ -153,6 +155,10 @@ int mpv_get_property(mpv_handle* ctx, const char* name, mpv_format format, void*
 
 char* mpv_get_property_string(mpv_handle* ctx, const char* name) {
   return loaded().mpv_get_property_string(ctx, name);
+}
+
+int mpv_get_property_async(mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format) {
+  return loaded().mpv_get_property_async(ctx, reply_userdata, name, format);
 }
 
 int mpv_command(mpv_handle* ctx, const char** args) {
