@@ -3,6 +3,9 @@
 //   - opening a local 60 s WAV and starting it: until `play` returned (the device plays), and until
 //     the position first moves (this adds libmpv's clock update period: 50 ms with the null
 //     output). The first open, which starts the audio output, is left out; the median counts.
+//   - opening a 320x240 H.264 video with its picture shown, as the window opens one: until the
+//     open returned with the first frame on the display; "max_ms" is the longest open of the run
+//     (the WAV's row is the reference measured beside it),
 //   - one position read while playing,
 //   - peak memory and CPU of playing a 60 s MP3 through the device (with the window's 10 ms
 //     position tick) against a bare libmpv program playing the same file, each in its own
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -35,6 +39,7 @@
 #include "bench/support/play_seconds_option.h"
 
 #include "bench/support/bare_player.h"
+#include "bench/support/video_clip.h"
 #include "playback/media_device.h"
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
@@ -101,6 +106,35 @@ BENCHMARK(BM_OpenAndPlay)
     ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+void BM_OpenVideo(benchmark::State& state) {
+  static const QString clip = writeVideoClip(mediaDir(), "clip.mp4", 5);
+  if (clip.isEmpty()) {
+    state.SkipWithError("no ffmpeg to write the video");
+    return;
+  }
+  KeptFrame display;
+  MediaDevice device(std::make_unique<MpvBackend>());
+  device.setDisplay(&display);
+  device.setFileName(clip);
+  device.open();  // the first open starts the engine: not counted
+  qint64 longestNs = 0;
+  QElapsedTimer clock;
+  for (auto _ : state) {
+    device.close();
+    clock.start();
+    device.open();
+    longestNs = std::max(longestNs, clock.nsecsElapsed());
+    if (!display.shows()) {
+      state.SkipWithError("the open showed no picture");
+      break;
+    }
+    QCoreApplication::processEvents();
+  }
+  device.close();  // before the display goes
+  state.counters["max_ms"] = double(longestNs) / 1e6;
+}
+BENCHMARK(BM_OpenVideo)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_PositionRead(benchmark::State& state) {
   MediaDevice device(std::make_unique<MpvBackend>());

@@ -18,9 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/video_clip.h"
 #include "playback/media_device.h"
 #include "playback/mpv_backend.h"
-#include "playback/video_surface.h"
 #include "tests/support/bad_media.h"
 #include "tests/support/media_files.h"
 
@@ -36,23 +36,9 @@ QString sparseTailFile() {
 
 QString videoFile() {
   static QTemporaryDir dir;
-  static const QString path =
-      writeWithFfmpeg(dir.path(), "clip.mp4",
-                      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
-                       "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-                       "yuv420p", "-c:a", "aac", "-f", "mp4"});
+  static const QString path = writeVideoClip(dir.path(), "clip.mp4", 10);
   return path;
 }
-
-// The display panel's part: it keeps the newest frame.
-class KeptFrame : public VideoSurface {
- public:
-  void showVideoFrame(const QImage& frame, const QRect&) override { frame_ = frame; }
-  void clearVideoFrame() override { frame_ = QImage(); }
-
- private:
-  QImage frame_;
-};
 
 enum SeekCase : int64_t { kIntoZeros, kWithinSound, kInVideo };
 
