@@ -267,6 +267,10 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
   int setPaused(bool paused);
+  // Asks libmpv to pause without waiting for its core to carry it out.
+  int pauseWithoutWaiting();
+  // Whether the last seek left in flight is still under way (takes the queued events first).
+  bool seekInFlight();
   // Loads the file again after its output went away and plays it from where it halted; while no
   // output starts, it stays halted there (kResultOutputLost).
   int playAfterOutputLoss(std::optional<qint32> from);

@@ -21,8 +21,24 @@ int MpvBackend::setPaused(bool paused) {
   return resultOfMpvError(mpv_set_property(mpv(), prop::kPause, MPV_FORMAT_FLAG, &flag));
 }
 
+int MpvBackend::pauseWithoutWaiting() {
+  int flag = 1;
+  return resultOfMpvError(mpv_set_property_async(mpv(), 0, prop::kPause, MPV_FORMAT_FLAG, &flag));
+}
+
+bool MpvBackend::seekInFlight() {
+  pumpEvents();
+  if (file_.seekInFlightSince && restarts_ != *file_.seekInFlightSince) {
+    file_.seekInFlightSince.reset();
+  }
+  return file_.seekInFlightSince.has_value();
+}
+
 int MpvBackend::seekTo(qint32 ms) {
-  const int paused = setPaused(true);
+  // While a seek is in flight, libmpv's core may be waiting for that seek's frame to be taken,
+  // which only this thread does: the pause is then asked without waiting for the core, as the
+  // seek is (libmpv carries out what it is asked in the order asked).
+  const int paused = seekInFlight() ? pauseWithoutWaiting() : setPaused(true);
   if (paused != kResultOk) {
     return paused;
   }
@@ -41,21 +57,20 @@ int MpvBackend::seekTo(qint32 ms) {
 
 int MpvBackend::runSeek(qint32 ms, int waitMs) {
   // A seek still in flight is replaced by this one (libmpv keeps only the newest target) and
-  // not waited for again: a drag that seeks on every mouse move never piles up waits.
-  pumpEvents();
-  if (file_.seekInFlightSince && restarts_ != *file_.seekInFlightSince) {
-    file_.seekInFlightSince.reset();
-  }
-  const bool inFlight = file_.seekInFlightSince.has_value();
+  // not waited for again: a drag that seeks on every mouse move never piles up waits. Nor is
+  // libmpv's core waited for to take the new target: it may be waiting for the frame of the
+  // seek in flight, which only this thread takes.
+  const bool inFlight = seekInFlight();
   const quint64 restartsBefore = restarts_;
   const QByteArray target = QByteArray::number(ms / 1000.0, 'f', 3);
   const char* command[] = {prop::kSeekCommand, target.constData(), "absolute+exact", nullptr};
+  if (inFlight) {
+    const int queued = mpv_command_async(mpv(), 0, command);
+    return queued < 0 ? resultOfMpvError(queued) : kErrorSeekPending;
+  }
   const int result = mpv_command(mpv(), command);
   if (result < 0) {
     return resultOfMpvError(result);
-  }
-  if (inFlight) {
-    return kErrorSeekPending;
   }
   // The seek is carried out on libmpv's thread; the position is right once playback restarted.
   // What does not finish in the bound finishes later, without holding the window.

@@ -22,10 +22,12 @@ struct MpvFunctions {
   decltype(&::mpv_set_option_string) mpv_set_option_string = nullptr;
   decltype(&::mpv_set_property) mpv_set_property = nullptr;
   decltype(&::mpv_set_property_string) mpv_set_property_string = nullptr;
+  decltype(&::mpv_set_property_async) mpv_set_property_async = nullptr;
   decltype(&::mpv_get_property) mpv_get_property = nullptr;
   decltype(&::mpv_get_property_string) mpv_get_property_string = nullptr;
   decltype(&::mpv_get_property_async) mpv_get_property_async = nullptr;
   decltype(&::mpv_command) mpv_command = nullptr;
+  decltype(&::mpv_command_async) mpv_command_async = nullptr;
   decltype(&::mpv_observe_property) mpv_observe_property = nullptr;
   decltype(&::mpv_wait_event) mpv_wait_event = nullptr;
   decltype(&::mpv_set_wakeup_callback) mpv_set_wakeup_callback = nullptr;
@@ -59,10 +61,12 @@ LazyLibrary openMpv(const char* file, MpvFunctions& f) {
       library.resolve("mpv_set_option_string", f.mpv_set_option_string) &&
       library.resolve("mpv_set_property", f.mpv_set_property) &&
       library.resolve("mpv_set_property_string", f.mpv_set_property_string) &&
+      library.resolve("mpv_set_property_async", f.mpv_set_property_async) &&
       library.resolve("mpv_get_property", f.mpv_get_property) &&
       library.resolve("mpv_get_property_string", f.mpv_get_property_string) &&
       library.resolve("mpv_get_property_async", f.mpv_get_property_async) &&
       library.resolve("mpv_command", f.mpv_command) &&
+      library.resolve("mpv_command_async", f.mpv_command_async) &&
       library.resolve("mpv_observe_property", f.mpv_observe_property) &&
       library.resolve("mpv_wait_event", f.mpv_wait_event) &&
       library.resolve("mpv_set_wakeup_callback", f.mpv_set_wakeup_callback) &&
@@ -149,6 +153,11 @@ int mpv_set_property_string(mpv_handle* ctx, const char* name, const char* data)
   return loaded().mpv_set_property_string(ctx, name, data);
 }
 
+int mpv_set_property_async(mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format,
+                           void* data) {
+  return loaded().mpv_set_property_async(ctx, reply_userdata, name, format, data);
+}
+
 int mpv_get_property(mpv_handle* ctx, const char* name, mpv_format format, void* data) {
   return loaded().mpv_get_property(ctx, name, format, data);
 }
@@ -163,6 +172,10 @@ int mpv_get_property_async(mpv_handle* ctx, uint64_t reply_userdata, const char*
 
 int mpv_command(mpv_handle* ctx, const char** args) {
   return loaded().mpv_command(ctx, args);
+}
+
+int mpv_command_async(mpv_handle* ctx, uint64_t reply_userdata, const char** args) {
+  return loaded().mpv_command_async(ctx, reply_userdata, args);
 }
 
 int mpv_observe_property(mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format) {
