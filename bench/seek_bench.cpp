@@ -34,18 +34,20 @@ QString sparseTailFile() {
   return path;
 }
 
-QString videoFile() {
+QString videoFile(bool large) {
   static QTemporaryDir dir;
-  static const QString path = writeVideoClip(dir.path(), "clip.mp4", 10);
-  return path;
+  static const QString small = writeVideoClip(dir.path(), "clip.mp4", 10);
+  static const QString hd = writeVideoClip(dir.path(), "hd.mp4", 20, QSize(1280, 720));
+  return large ? hd : small;
 }
 
-enum SeekCase : int64_t { kIntoZeros, kWithinSound, kInVideo };
+enum SeekCase : int64_t { kIntoZeros, kWithinSound, kInVideo, kDragAcrossVideo };
 
 // `state.range(0)`: a SeekCase.
 void BM_SeekHandler(benchmark::State& state) {
   const auto seekCase = SeekCase(state.range(0));
-  const QString file = seekCase == kInVideo ? videoFile() : sparseTailFile();
+  const bool video = seekCase == kInVideo || seekCase == kDragAcrossVideo;
+  const QString file = video ? videoFile(seekCase == kDragAcrossVideo) : sparseTailFile();
   if (file.isEmpty()) {
     state.SkipWithError("no ffmpeg to write the file");
     return;
@@ -55,7 +57,7 @@ void BM_SeekHandler(benchmark::State& state) {
   device.setDisplay(&surface);
   device.setFileName(file);
   device.open();
-  if (seekCase != kInVideo) {
+  if (!video) {
     device.play();
   }
   const qint32 length = device.length();
@@ -67,7 +69,8 @@ void BM_SeekHandler(benchmark::State& state) {
     ++step;
     const qint32 target = seekCase == kIntoZeros     ? length / 3 + (step * 7919 % 1000) * 1000
                           : seekCase == kWithinSound ? (step * 337) % 2500
-                                                     : (step * 2371) % (length - 500);
+                          : seekCase == kInVideo     ? (step * 2371) % (length - 500)
+                                                     : 500 + (step * 150) % (length - 1000);
     clock.start();
     device.setPosition(target);
     longestNs = std::max(longestNs, clock.nsecsElapsed());
@@ -84,6 +87,8 @@ BENCHMARK(BM_SeekHandler)
     ->Arg(kInVideo)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
+// A drag is longer: the wait it must not meet comes about once in a hundred and fifty seeks.
+BENCHMARK(BM_SeekHandler)->Arg(kDragAcrossVideo)->Iterations(120)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

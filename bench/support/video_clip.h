@@ -3,13 +3,15 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include "playback/video_surface.h"
 
-// A 320x240 H.264 video with an AAC tone (ffmpeg's test picture), as a user's clip would be:
-// written to `dir` once per name; an empty string when ffmpeg cannot make it.
-QString writeVideoClip(const QString& dir, const QString& name, int seconds);
+// An H.264 video with an AAC tone (ffmpeg's test picture), as a user's clip would be, with
+// x264's usual keyframe distance (10 s at 25 frames a second): written to `dir`; an empty string
+// when ffmpeg cannot make it.
+QString writeVideoClip(const QString& dir, const QString& name, int seconds, QSize size = QSize(320, 240));
 
 // The display panel's part for the benchmarks: it keeps the newest frame.
 class KeptFrame : public VideoSurface {
