@@ -2,13 +2,16 @@
 // How long a seek holds the user-interface thread. Each iteration is one seek handler as the
 // window runs it (MediaDevice::setPosition); a drag is a burst of them. Every handler must stay
 // under 250 ms: the "max_ms" counter is the longest one seen, "pending" the seeks left to finish
-// on their own. Three files, one run:
+// on their own. Four cases, one run:
 //   - an MP3 followed by 4 GiB of zeros (a sparse file): seeks into the zeros make the engine
 //     scan them for frames;
 //   - the same MP3, seeking within its sound (the ordinary case, the reference for the others);
-//   - a paused 320x240 H.264 video (with sound) with its picture shown: the engine finishes such a seek only
-//     once the target's frame has been taken, so this is where a wait that does not take frames
-//     shows (every seek pending at the seek bound).
+//   - a paused 320x240 H.264 video (with sound) with its picture shown: the engine finishes such
+//     a seek only once the target's frame has been taken, so this is where a wait that does not
+//     take frames shows (every seek pending at the seek bound);
+//   - a drag across a 1280x720 H.264 video: most of its seeks decode for longer than the bound
+//     and are left in flight, and the next one must not wait for the engine while the engine
+//     waits for the frame of the one before (a handler of 200 ms).
 //   seek_bench --benchmark_repetitions=3
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,9 +9,8 @@ void WakeSignal::wake() {
   woken_.notify_one();
 }
 
-bool WakeSignal::waitFor(std::chrono::milliseconds timeout) {
+void WakeSignal::waitFor(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  const bool woken = woken_.wait_for(lock, timeout, [this] { return pending_; });
+  woken_.wait_for(lock, timeout, [this] { return pending_; });
   pending_ = false;
-  return woken;
 }

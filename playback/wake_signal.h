@@ -12,9 +12,8 @@ class WakeSignal {
  public:
   // Any thread; returns at once (a short lock, no wait).
   void wake();
-  // Sleeps until a wake() since the last wait returned, or until `timeout` passed; true when
-  // woken.
-  bool waitFor(std::chrono::milliseconds timeout);
+  // Sleeps until a wake() since the last wait returned, or until `timeout` passed.
+  void waitFor(std::chrono::milliseconds timeout);
 
  private:
   std::mutex mutex_;
