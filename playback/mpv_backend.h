@@ -21,6 +21,7 @@
 #include "playback/open_checks.h"
 #include "playback/playback_clock.h"
 #include "playback/sound_track_facts.h"
+#include "playback/video_renderer.h"
 #include "playback/wake_signal.h"
 #include "playback/wave_out.h"
 
@@ -326,6 +327,7 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   // libmpv holds back the end of a load or a seek until its first frame has been taken.
   std::atomic<bool> waiting_{false};
   WakeSignal waitWake_;
+  RenderedFrames renderedFrames_;
 
   // What the engine's events told of the engine itself.
   bool idle_ = true;

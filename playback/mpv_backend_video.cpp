@@ -46,7 +46,7 @@ void MpvBackend::renderFrame() {
   // keeps it as the current frame, which a later render draws.
   const QRect target = targetRect();
   const QImage frame = file_.loaded && file_.surface != nullptr && file_.hasVideo
-                           ? renderVideoFrame(renderContext(), target.size())
+                           ? renderVideoFrame(renderContext(), target.size(), renderedFrames_)
                            : QImage();
   if (frame.isNull()) {
     skipVideoFrame(renderContext());

@@ -21,20 +21,38 @@ void skipVideoFrame(mpv_render_context* context) {
   mpv_render_context_render(context, params);
 }
 
-QImage renderVideoFrame(mpv_render_context* context, QSize target) {
+QImage RenderedFrames::take(QSize size) {
+  for (QImage& frame : frames_) {
+    if (frame.size() == size && frame.isDetached()) {
+      return frame;
+    }
+  }
+  const qsizetype stride =
+      (qsizetype(size.width()) * 4 + kRenderAlignment - 1) / kRenderAlignment * kRenderAlignment;
+  auto* pixels = static_cast<uchar*>(std::aligned_alloc(kRenderAlignment, size_t(stride * size.height())));
+  if (pixels == nullptr) {
+    return {};
+  }
+  // The slot taken turn about: the frame it held lives on with whoever holds it.
+  QImage& slot = frames_[next_];
+  next_ = (next_ + 1) % frames_.size();
+  slot = QImage(pixels, size.width(), size.height(), stride, QImage::Format_RGB32, &std::free, pixels);
+  return slot;
+}
+
+QImage renderVideoFrame(mpv_render_context* context, QSize target, RenderedFrames& frames) {
   if (target.width() <= 0 || target.height() <= 0 || target.width() > kMaxRenderSide ||
       target.height() > kMaxRenderSide) {
     return {};
   }
-  int size[2] = {target.width(), target.height()};
-  const qsizetype stride =
-      (qsizetype(target.width()) * 4 + kRenderAlignment - 1) / kRenderAlignment * kRenderAlignment;
-  const qsizetype bytes = stride * target.height();
-  auto* pixels = static_cast<uchar*>(std::aligned_alloc(kRenderAlignment, size_t(bytes)));
-  if (pixels == nullptr) {
+  QImage frame = frames.take(target);
+  if (frame.isNull()) {
     return {};
   }
-  size_t strideParam = size_t(stride);
+  int size[2] = {target.width(), target.height()};
+  size_t strideParam = size_t(frame.bytesPerLine());
+  // Written in place: bits() would copy, as the pool's slot shares this image.
+  auto* pixels = const_cast<uchar*>(frame.constBits());
   int noWait = 0;
   // "bgr0" is QImage::Format_RGB32's byte order on little-endian machines.
   static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the pixel format below assumes little-endian");
@@ -48,15 +66,14 @@ QImage renderVideoFrame(mpv_render_context* context, QSize target) {
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
   if (mpv_render_context_render(context, params) < 0) {
-    std::free(pixels);
     return {};
   }
   // The fourth byte is left undefined by libmpv; Format_RGB32 wants it opaque.
   for (int y = 0; y < target.height(); ++y) {
-    auto* row = reinterpret_cast<quint32*>(pixels + y * stride);
+    auto* row = reinterpret_cast<quint32*>(pixels + y * frame.bytesPerLine());
     for (int x = 0; x < target.width(); ++x) {
       row[x] |= 0xFF000000u;
     }
   }
-  return QImage(pixels, target.width(), target.height(), stride, QImage::Format_RGB32, &std::free, pixels);
+  return frame;
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <array>
 
 // libmpv's software renderer, one frame at a time. UI thread (the render context's thread).
 //
@@ -15,9 +16,23 @@
 // gigabytes).
 inline constexpr int kMaxRenderSide = 8192;
 
-// The current frame scaled to `size`, opaque (Format_RGB32); a null image when it could not be
-// rendered or the size is empty or too large.
-QImage renderVideoFrame(mpv_render_context* context, QSize size);
+// The pixels the frames are rendered into, kept from one frame to the next: a fresh buffer per
+// frame costs the kernel a page fault for every 4 KiB written (900 for a 1280 x 720 frame, 25 or
+// more times a second). A frame is written again only once nobody else holds it, so a frame the
+// display still shows, or one kept by a caller, never changes under its holder.
+class RenderedFrames {
+ public:
+  // A frame of `size` that no one else holds, its pixels undefined; null when out of memory.
+  QImage take(QSize size);
+
+ private:
+  std::array<QImage, 2> frames_;
+  std::size_t next_ = 0;
+};
+
+// The current frame scaled to `size`, opaque (Format_RGB32), rendered into one of `frames`; a
+// null image when it could not be rendered or the size is empty or too large.
+QImage renderVideoFrame(mpv_render_context* context, QSize size, RenderedFrames& frames);
 
 // Takes the current frame unseen: libmpv waits for each frame to be taken, and with nowhere to
 // show it playing would stall.
