@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pictures that go straight to the window past Qt's repaint (a video frame, a counter's new
-// caption) are on screen at once, pixel for pixel what Qt itself paints there, through shared
-// memory and without it; they reach the server with the event loop's next pass, and captions
-// faster than the screen refreshes wait for its next refresh. The checks run in a child of this
-// binary on a private X server.
+// The pictures that go straight to the window past Qt's repaint (a video frame, or the part the
+// panel shows of a larger one; a counter's new caption) are on screen at once, pixel for pixel
+// what Qt itself paints there, through shared memory and without it; they reach the server with
+// the event loop's next pass, and captions faster than the screen refreshes wait for its next
+// refresh. The checks run in a child of this binary on a private X server.
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -173,6 +173,19 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   // Once the frames pause, Qt paints the last one as well: the same pixels.
   settle(400);
   EXPECT_EQ(onScreen(window, onWindow), second);
+
+  // A picture larger than the panel, at its own size (a video from the command line): its next
+  // frame goes straight to the window as well, the part that the panel cuts out.
+  const QRect ownSize(0, 0, 320, 240);
+  panel->showVideoFrame(noise(ownSize.size(), 5), ownSize);
+  settle(100);
+  const QImage larger = noise(ownSize.size(), 6);
+  panel->showVideoFrame(larger, ownSize);
+  const QRect cutOut = ownSize.intersected(panel->rect());
+  EXPECT_EQ(onScreen(window, cutOut.translated(panel->pos())), larger.copy(cutOut))
+      << "the cut-out of a large frame is not on screen at once, or not exact";
+  settle(400);
+  EXPECT_EQ(onScreen(window, cutOut.translated(panel->pos())), larger.copy(cutOut));
 
   // A counter's new caption of the same width: composed onto the strip beneath it and put.
   settle(300);
