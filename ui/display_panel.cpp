@@ -31,7 +31,8 @@ class DisplayPanel::VideoView : public QWidget {
     const QRect dirty = target_.united(target);
     frame_ = frame;
     target_ = target;
-    if (samePlace && frame.size() == target.size() && putVisiblePart()) {
+    // Of a picture larger than the panel (shown at its own size), the part the panel shows.
+    if (samePlace && frame.size() == target.size() && direct_.put(frame, target.topLeft())) {
       framesPaused_.start();
       return;
     }
@@ -52,23 +53,6 @@ class DisplayPanel::VideoView : public QWidget {
   }
 
  private:
-  // The frame's part inside the view goes straight to the window: all of it, or, for a picture
-  // larger than the panel shown at its own size, the part the panel cuts out (else each frame of
-  // such a picture would be repainted through Qt, with everything beneath it).
-  bool putVisiblePart() {
-    const QRect visible = target_.intersected(rect());
-    if (visible.isEmpty()) {
-      return false;
-    }
-    if (visible == target_) {
-      return direct_.put(frame_, target_.topLeft());
-    }
-    const QPoint from = visible.topLeft() - target_.topLeft();
-    const QImage part(frame_.constScanLine(from.y()) + qsizetype(from.x()) * 4, visible.width(),
-                      visible.height(), frame_.bytesPerLine(), frame_.format());
-    return direct_.put(part, visible.topLeft());
-  }
-
   QImage frame_;
   QRect target_;
   DirectFrame direct_{this};

@@ -168,14 +168,20 @@ bool DirectFrame::fits() {
          !colour_key::drawnAsAlpha(widget) && showsWholeAndUncovered(widget) && prepare();
 }
 
-bool DirectFrame::put(const QImage& frame, QPoint at) {
+bool DirectFrame::put(const QImage& whole, QPoint at) {
   QWidget* widget = widget_;
-  if (frame.format() != QImage::Format_RGB32 || frame.isNull() || widget == nullptr ||
-      !widget->rect().contains(QRect(at, frame.size())) || !fits()) {
+  const QRect shown = widget != nullptr ? QRect(at, whole.size()).intersected(widget->rect()) : QRect();
+  if (whole.format() != QImage::Format_RGB32 || whole.isNull() || shown.isEmpty() || !fits()) {
     return false;
   }
+  // The rows and columns inside the widget, read where they lie.
+  const QPoint from = shown.topLeft() - at;
+  const QImage frame = shown.size() == whole.size()
+                           ? whole
+                           : QImage(whole.constScanLine(from.y()) + qsizetype(from.x()) * 4, shown.width(),
+                                    shown.height(), whole.bytesPerLine(), whole.format());
   xcb_connection_t* connection = connection_;
-  const QPoint place = widget->mapTo(widget->window(), at);
+  const QPoint place = widget->mapTo(widget->window(), shown.topLeft());
   if (frame.sizeInBytes() >= kSharedFromBytes && shared_.put(connection, window_, gc_, frame, place)) {
     flushWithTheEventLoop(connection, widget);
     return true;

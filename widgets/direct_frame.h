@@ -41,7 +41,8 @@ class DirectFrame {
   DirectFrame& operator=(const DirectFrame&) = delete;
 
   // `frame` is the widget's picture at its size, or a part of it placed at `at` in the widget,
-  // in QImage::Format_RGB32. Returns whether it went to the window.
+  // in QImage::Format_RGB32; of a picture reaching past the widget (a video larger than its
+  // panel), the part inside it goes. Returns whether it went to the window.
   bool put(const QImage& frame, QPoint at = QPoint(0, 0));
   // Whether a put would go to the window now (to skip making a frame that could not).
   bool fits();

@@ -162,30 +162,31 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   settle(300);
 
   // Video: the first frame at a place is repainted; the next at the same place goes straight
-  // to the window, and is on screen before Qt has had a chance to paint anything.
+  // to the window, and is on screen before Qt has had a chance to paint anything. Of a picture
+  // larger than the panel, at its own size (a video from the command line), the part the panel
+  // cuts out.
   const QRect target(2, 3, 150, 110);
-  panel->showVideoFrame(noise(target.size(), 1), target);
-  settle(100);
-  const QImage second = noise(target.size(), 2);
-  panel->showVideoFrame(second, target);
-  const QRect onWindow = target.translated(panel->pos());
-  EXPECT_EQ(onScreen(window, onWindow), second) << "the frame is not on screen at once, or not exact";
-  // Once the frames pause, Qt paints the last one as well: the same pixels.
-  settle(400);
-  EXPECT_EQ(onScreen(window, onWindow), second);
-
-  // A picture larger than the panel, at its own size (a video from the command line): its next
-  // frame goes straight to the window as well, the part that the panel cuts out.
-  const QRect ownSize(0, 0, 320, 240);
-  panel->showVideoFrame(noise(ownSize.size(), 5), ownSize);
-  settle(100);
-  const QImage larger = noise(ownSize.size(), 6);
-  panel->showVideoFrame(larger, ownSize);
-  const QRect cutOut = ownSize.intersected(panel->rect());
-  EXPECT_EQ(onScreen(window, cutOut.translated(panel->pos())), larger.copy(cutOut))
-      << "the cut-out of a large frame is not on screen at once, or not exact";
-  settle(400);
-  EXPECT_EQ(onScreen(window, cutOut.translated(panel->pos())), larger.copy(cutOut));
+  const struct {
+    QRect place;
+    quint32 seed;
+    const char* what;
+  } videos[] = {
+      {target, 1, "a frame"},
+      {QRect(0, 0, 320, 240), 5, "the cut-out of a large frame"},
+  };
+  for (const auto& video : videos) {
+    panel->showVideoFrame(noise(video.place.size(), video.seed), video.place);
+    settle(100);
+    const QImage next = noise(video.place.size(), video.seed + 1);
+    panel->showVideoFrame(next, video.place);
+    const QRect shown = video.place.intersected(panel->rect());
+    const QImage expected = next.copy(shown.translated(-video.place.topLeft()));
+    EXPECT_EQ(onScreen(window, shown.translated(panel->pos())), expected)
+        << video.what << " is not on screen at once, or not exact";
+    // Once the frames pause, Qt paints the last one as well: the same pixels.
+    settle(400);
+    EXPECT_EQ(onScreen(window, shown.translated(panel->pos())), expected) << video.what;
+  }
 
   // A counter's new caption of the same width: composed onto the strip beneath it and put.
   settle(300);
