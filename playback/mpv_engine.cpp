@@ -43,6 +43,9 @@ constexpr Option kOptions[] = {
     {"idle", "yes"},
     {"pause", "yes"},
     {"vo", "libmpv"},
+    // The picture fills the rectangle it is drawn into: a display rectangle of another shape
+    // stretches it, with no bars beside or above it.
+    {"keepaspect", "no"},
     {"hwdec", "no"},
     {"osd-level", "0"},
     {"audio-display", "no"},  // cover art is not video

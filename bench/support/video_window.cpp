@@ -80,11 +80,12 @@ Cost measureMpvX11(const QString& file, QSize size, int seconds) {
   ChildProcess player;
   player.setProcessEnvironment(environmentFor(&server));
   player.setStandardErrorFile(QProcess::nullDevice());
-  // The window keeps the panel's size whatever the picture's shape; the picture is letterboxed.
-  player.start(mpv,
-               {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
-                QStringLiteral("--geometry=") + geometry, QStringLiteral("--no-keepaspect-window"),
-                QStringLiteral("--term-status-msg="), QStringLiteral("--term-playing-msg=playing"), file});
+  // The window keeps the panel's size whatever the picture's shape, and the picture is stretched
+  // over it, as the panel shows it.
+  player.start(mpv, {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
+                     QStringLiteral("--geometry=") + geometry, QStringLiteral("--no-keepaspect-window"),
+                     QStringLiteral("--no-keepaspect"), QStringLiteral("--term-status-msg="),
+                     QStringLiteral("--term-playing-msg=playing"), file});
   player.setStandardErrorFile(QProcess::nullDevice());
   bool playing = player.waitForStarted(kWaitBoundMs);
   QByteArray said;

@@ -251,6 +251,36 @@ TEST_F(MpvBackendTest, VideoFramesReachTheDisplayInTheDisplayRect) {
   EXPECT_GT(other.clears, 0);
 }
 
+// A display rectangle of another shape than the picture gets the whole picture stretched over
+// it, with no bars beside or above it.
+TEST_F(MpvBackendTest, APictureFillsADisplayRectOfAnotherShape) {
+  struct Case {
+    const char* name;
+    const char* size;
+  };
+  for (const Case& shape : {Case{"wide", "320x180"}, Case{"tall", "120x200"}}) {
+    SCOPED_TRACE(shape.name);
+    RecordingSurface surface;
+    device->setDisplay(&surface);
+    const QString name = QString::fromLatin1(shape.name) + ".y4m";
+    openFile(
+        writeWithFfmpeg(dir.path(), name,
+                        {"-f", "lavfi", "-i", QStringLiteral("color=c=white:s=%1:d=1:r=25").arg(shape.size),
+                         "-pix_fmt", "yuv420p"}));
+    ASSERT_TRUE(device->hasVideo());
+    device->setDisplayRect(QRect(0, 0, 160, 120));
+    ASSERT_TRUE(pollUntil(
+        [&] { return !surface.targets.empty() && surface.targets.back() == QRect(0, 0, 160, 120); }));
+    const QImage frame = surface.frames.back();
+    ASSERT_EQ(frame.size(), QSize(160, 120));
+    for (const QPoint edge : {QPoint(0, 0), QPoint(80, 0), QPoint(159, 0), QPoint(0, 60), QPoint(159, 60),
+                              QPoint(0, 119), QPoint(80, 119), QPoint(159, 119)}) {
+      EXPECT_GT(qGray(frame.pixel(edge)), 240) << "a bar at " << edge.x() << "," << edge.y();
+    }
+    device->close();  // before the surface goes
+  }
+}
+
 // While the position is asked every 10 ms, as the window's tick does, libmpv's frames and
 // events ride along with those queries; when the queries stop they come on their own again.
 // Either way every frame is shown and the position keeps pace with the clock.
