@@ -285,6 +285,12 @@ void MpvBackend::learnVideo() {
     mpv_get_property(mpv(), prop::kVideoDemuxHeight, MPV_FORMAT_INT64, &height);
   }
   file_.pictureSize = QSize(int(width), int(height));
+  int64_t storedWidth = 0;
+  int64_t storedHeight = 0;
+  file_.squarePixels =
+      mpv_get_property(mpv(), prop::kVideoStoredWidth, MPV_FORMAT_INT64, &storedWidth) >= 0 &&
+      mpv_get_property(mpv(), prop::kVideoStoredHeight, MPV_FORMAT_INT64, &storedHeight) >= 0 &&
+      storedWidth == width && storedHeight == height;
 }
 
 bool MpvBackend::hasAudioTrack() const {

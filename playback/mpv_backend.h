@@ -112,6 +112,9 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   static constexpr int kReadBoundMs = 8000;
   // A read taking longer than this holds the position where it is (the data is not arriving).
   static constexpr int kSlowReadMs = 100;
+  // A picture at its own size reaching past what its surface shows is drawn only as far as it is
+  // seen and this many pixels more on the right and at the bottom (see drawnRect).
+  static constexpr int kPieceEdge = 8;
   // The largest picture decoded (4096 x 4096: 4K video fits); larger ones are refused before
   // their first frame, since every decoded frame of such a picture holds gigabytes.
   static constexpr qint64 kMaxPicturePixels = 4096LL * 4096LL;
@@ -215,6 +218,8 @@ class MpvBackend : public MediaBackend, public OutputLevel {
     PlaybackClock clock;
     bool hasVideo = false;
     QSize pictureSize;
+    // The picture is stored at the size it is shown (no pixel aspect to stretch it by).
+    bool squarePixels = false;
     VideoSurface* surface = nullptr;
     std::optional<QRect> rect;
   };
@@ -305,6 +310,13 @@ class MpvBackend : public MediaBackend, public OutputLevel {
   int whyNoOutput(int result, const MediaFile& media) const;
   bool hasAudioOutput() const;
   QRect targetRect() const;
+  // Where the current frame is drawn and in which piece: the whole target, or, of a picture at
+  // its own size reaching past the surface's visible area, the part inside it. Empty when the
+  // frame goes nowhere or to a surface that shows nothing.
+  QRect drawnRect() const;
+  // Tells libmpv's renderer whether the picture is drawn at its own size, cut off by the size
+  // drawn, or stretched over it.
+  void setDrawnAtOwnSize(bool ownSize);
   void renderFrame();
   void clearSurface();
 

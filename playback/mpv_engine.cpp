@@ -46,6 +46,10 @@ constexpr Option kOptions[] = {
     // The picture fills the rectangle it is drawn into: a display rectangle of another shape
     // stretches it, with no bars beside or above it.
     {"keepaspect", "no"},
+    // A picture drawn at its own size into a smaller size shows its top-left corner (the backend
+    // switches keepaspect and video-unscaled on for it).
+    {"video-align-x", "-1"},
+    {"video-align-y", "-1"},
     {"hwdec", "no"},
     {"osd-level", "0"},
     {"audio-display", "no"},  // cover art is not video

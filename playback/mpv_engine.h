@@ -15,6 +15,9 @@ struct MpvEngine {
   MidiStreamSource midiStreams;
   MpvHandle handle;
   MpvRenderContext render;
+  // Whether the renderer was last told to draw the picture at its own size, cut off, rather than
+  // stretched over the size drawn (when the instance starts).
+  bool drawsAtOwnSize = false;
 };
 
 // What a new instance starts with and reports to.

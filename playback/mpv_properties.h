@@ -23,6 +23,12 @@ inline constexpr const char* kVideoDemuxWidth = "current-tracks/video/demux-w";
 inline constexpr const char* kVideoDemuxHeight = "current-tracks/video/demux-h";
 inline constexpr const char* kVideoWidth = "video-params/dw";
 inline constexpr const char* kVideoHeight = "video-params/dh";
+inline constexpr const char* kVideoStoredWidth = "video-params/w";
+inline constexpr const char* kVideoStoredHeight = "video-params/h";
+// With both yes, the picture is drawn at its own size whatever the size drawn into (the rest is
+// cut off); with both no, it is stretched over it.
+inline constexpr const char* kKeepAspect = "keepaspect";
+inline constexpr const char* kVideoUnscaled = "video-unscaled";
 inline constexpr const char* kTitleTag = "metadata/by-key/title";
 inline constexpr const char* kArtistTag = "metadata/by-key/artist";
 inline constexpr const char* kAlbumTag = "metadata/by-key/album";

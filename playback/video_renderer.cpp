@@ -21,6 +21,23 @@ void skipVideoFrame(mpv_render_context* context) {
   mpv_render_context_render(context, params);
 }
 
+void reloadRenderOptions(mpv_render_context* context) {
+  alignas(kRenderAlignment) quint32 pixel = 0;
+  int size[2] = {1, 1};
+  size_t stride = sizeof(pixel);
+  int noWait = 0;
+  char format[] = "bgr0";
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, size},
+      {MPV_RENDER_PARAM_SW_FORMAT, format},
+      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+      {MPV_RENDER_PARAM_SW_POINTER, &pixel},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  mpv_render_context_render(context, params);
+}
+
 QImage RenderedFrames::take(QSize size) {
   for (QImage& frame : frames_) {
     if (frame.size() == size && frame.isDetached()) {

@@ -37,3 +37,8 @@ QImage renderVideoFrame(mpv_render_context* context, QSize size, RenderedFrames&
 // Takes the current frame unseen: libmpv waits for each frame to be taken, and with nowhere to
 // show it playing would stall.
 void skipVideoFrame(mpv_render_context* context);
+
+// Has libmpv's renderer take its changed options at once: it reads them only when the size it
+// draws changes (or later, once its video thread has passed the change on), so the current frame
+// is drawn into a throwaway picture of 1 x 1.
+void reloadRenderOptions(mpv_render_context* context);

@@ -16,6 +16,7 @@ class DisplayPanel : public SkinPanel, public VideoSurface {
 
   void showVideoFrame(const QImage& frame, const QRect& target) override;
   void clearVideoFrame() override;
+  QRect visibleArea() const override { return rect(); }
   bool showsVideo() const;
 
  private:

@@ -13,13 +13,16 @@
 // when ffmpeg cannot make it.
 QString writeVideoClip(const QString& dir, const QString& name, int seconds, QSize size = QSize(320, 240));
 
-// The display panel's part for the benchmarks: it keeps the newest frame.
+// The display panel's part for the benchmarks: it keeps the newest frame, and shows as much of a
+// picture as the panel's 160 x 120 client area does.
 class KeptFrame : public VideoSurface {
  public:
   void showVideoFrame(const QImage& frame, const QRect&) override { frame_ = frame; }
   void clearVideoFrame() override { frame_ = QImage(); }
+  QRect visibleArea() const override { return area_; }
   bool shows() const { return !frame_.isNull(); }
 
  private:
   QImage frame_;
+  QRect area_{0, 0, 160, 120};
 };

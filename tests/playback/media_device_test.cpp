@@ -16,6 +16,7 @@ class NullSurface : public VideoSurface {
  public:
   void showVideoFrame(const QImage&, const QRect&) override {}
   void clearVideoFrame() override {}
+  QRect visibleArea() const override { return {}; }
 };
 
 constexpr int kFailedOpenCode = 77;

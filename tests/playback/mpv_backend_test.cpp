@@ -64,10 +64,13 @@ class RecordingSurface : public VideoSurface {
     targets.push_back(target);
   }
   void clearVideoFrame() override { ++clears; }
+  QRect visibleArea() const override { return area; }
 
   std::vector<QImage> frames;
   std::vector<QRect> targets;
   int clears = 0;
+  // As large as the largest picture decoded: every frame is seen whole.
+  QRect area{0, 0, 4096, 4096};
 };
 
 class MpvBackendTest : public ::testing::Test {
@@ -279,6 +282,108 @@ TEST_F(MpvBackendTest, APictureFillsADisplayRectOfAnotherShape) {
     }
     device->close();  // before the surface goes
   }
+}
+
+// How many pixels of `a` and `b` (of one size) differ, and by how much at most in any channel.
+struct PictureDifference {
+  int pixels = 0;
+  int most = 0;
+};
+PictureDifference differenceOf(const QImage& a, const QImage& b) {
+  PictureDifference difference;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      const int most = std::max(
+          {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      difference.pixels += most > 0 ? 1 : 0;
+      difference.most = std::max(difference.most, most);
+    }
+  }
+  return difference;
+}
+
+// A picture at its own size that reaches past the part of its surface that can be seen is drawn
+// only about as far as it is seen, with the very pixels of the whole picture's corner, whatever
+// the picture's chroma layout and depth; a scaled picture is still drawn whole, also when it has
+// the size of such a piece.
+TEST_F(MpvBackendTest, APictureIsDrawnOnlyAsFarAsItsSurfaceShowsIt) {
+  struct Source {
+    const char* pixelFormat;
+    const char* size;
+  };
+  for (const Source& source :
+       {Source{"yuv420p", "320x240"}, Source{"yuv420p", "321x241"}, Source{"yuv422p", "320x240"},
+        Source{"yuv444p", "320x240"}, Source{"yuv420p10le", "320x240"}}) {
+    SCOPED_TRACE(std::string(source.pixelFormat) + " " + source.size);
+    RecordingSurface surface;
+    device->setDisplay(&surface);
+    openFile(writeWithFfmpeg(dir.path(), QStringLiteral("%1-%2.y4m").arg(source.pixelFormat, source.size),
+                             {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:d=1:r=25").arg(source.size),
+                              "-pix_fmt", source.pixelFormat, "-strict", "-1"}));
+    ASSERT_TRUE(device->hasVideo());
+    // The piece drawn of the picture's top-left corner when 160 x 120 of it are seen.
+    const QRect piece(0, 0, 160 + MpvBackend::kPieceEdge, 120 + MpvBackend::kPieceEdge);
+    device->setDisplayRect(piece);
+    const QImage scaledToPiece = surface.frames.back();
+    device->setDisplayRect(QRect(0, 0, 160, 120));
+    const QImage scaled = surface.frames.back();
+    device->setDisplayRect(QRect(0, 0, 0, 0));  // its own size
+    const QImage whole = surface.frames.back();
+    ASSERT_EQ(whole.size(), device->pictureSize());
+
+    surface.area = QRect(0, 0, 160, 120);
+    struct Step {
+      const char* name;
+      QRect displayRect;
+      // Where the frame lies, and its part that must equal `expected`.
+      QRect compared;
+      QImage expected;
+    };
+    const Step steps[] = {
+        {"own size", QRect(0, 0, 0, 0), QRect(0, 0, 160, 120), whole.copy(0, 0, 160, 120)},
+        // libmpv must take the switch from drawing a piece at once, though the size stays.
+        {"scaled to the piece's size", piece, piece, scaledToPiece},
+        {"own size, moved", QRect(11, 21, 0, 0), QRect(11, 21, 149, 99), whole.copy(0, 0, 149, 99)},
+        {"scaled again", QRect(0, 0, 160, 120), QRect(0, 0, 160, 120), scaled},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      device->setDisplayRect(step.displayRect);
+      device->setDisplay(&surface);  // drawn again for the new visible area
+      ASSERT_EQ(surface.targets.back().topLeft(), step.compared.topLeft());
+      const QImage& frame = surface.frames.back();
+      if (step.displayRect.width() == 0) {
+        EXPECT_LT(frame.width(), whole.width()) << "the whole picture was drawn";
+      } else {
+        EXPECT_EQ(frame.size(), step.compared.size());
+      }
+      const QImage seen = frame.copy(QRect(QPoint(0, 0), step.compared.size()));
+      const PictureDifference difference = differenceOf(seen, step.expected);
+      EXPECT_EQ(difference.pixels, 0) << "differing by up to " << difference.most;
+    }
+    device->close();  // before the surface goes
+  }
+}
+
+// A control that shows nothing (the device's own hidden one) is sent no frames while the video
+// plays on; the control that takes over gets the current picture at once.
+TEST_F(MpvBackendTest, ASurfaceThatShowsNothingGetsNoFrames) {
+  RecordingSurface hidden;
+  hidden.area = QRect();
+  device->setDisplay(&hidden);
+  openFile(writeY4mVideo(dir.path(), "clip.y4m", 50));
+  ASSERT_TRUE(device->hasVideo());
+  device->play();
+  ASSERT_TRUE(pollUntil([&] { return device->position() > 400; }));
+  EXPECT_TRUE(hidden.frames.empty());
+
+  RecordingSurface shown;
+  device->setDisplay(&shown);
+  ASSERT_EQ(shown.frames.size(), 1u);
+  EXPECT_EQ(shown.frames.back().size(), QSize(160, 120));
+  device->close();  // before the surface goes
 }
 
 // While the position is asked every 10 ms, as the window's tick does, libmpv's frames and
