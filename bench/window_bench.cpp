@@ -189,10 +189,18 @@ class Pass {
     });
   }
   // mpv's own X11 output playing the same file in a window of the panel's size.
-  const Cost& mpvX11(QSize size) {
-    return madeOnce(mpvX11_, sizeKey(size), [&] {
+  const Cost& mpvX11(QSize size, MpvPicture picture = MpvPicture::kStretched) {
+    return madeOnce(mpvX11_, std::make_pair(sizeKey(size), picture), [&] {
       const QString& file = media_.h264(size);
-      return file.isEmpty() ? Cost{} : measureMpvX11(file, kDisplayArea.size(), seconds_);
+      return file.isEmpty() ? Cost{} : measureMpvX11(file, kDisplayArea.size(), seconds_, picture);
+    });
+  }
+  // The program with the H.264 file of `size` on its command line: the picture at its own size,
+  // cut off by the panel.
+  const ProgramCost& videoCommandLine(QSize size) {
+    return madeOnce(videoCommandLines_, sizeKey(size), [&] {
+      const QString& file = media_.h264(size);
+      return file.isEmpty() ? ProgramCost{} : measureProgram(program_, file, seconds_, false);
     });
   }
 
@@ -213,7 +221,8 @@ class Pass {
   std::optional<ProgramCost> starfield_;
   std::map<PeerCost (*)(const QString&, int), PeerCost> peers_;
   std::map<std::pair<int, int>, VideoCost> videos_;
-  std::map<std::pair<int, int>, Cost> mpvX11_;
+  std::map<std::pair<std::pair<int, int>, MpvPicture>, Cost> mpvX11_;
+  std::map<std::pair<int, int>, ProgramCost> videoCommandLines_;
 };
 
 // A run of the comparison: several passes, each figure the median of its passes. The machine's
@@ -259,8 +268,11 @@ class Run {
   VideoCost video(QSize size) {
     return median<VideoCost>([&](Pass& p) { return p.video(size); });
   }
-  Cost mpvX11(QSize size) {
-    return median<Cost>([&](Pass& p) { return p.mpvX11(size); });
+  Cost mpvX11(QSize size, MpvPicture picture = MpvPicture::kStretched) {
+    return median<Cost>([&](Pass& p) { return p.mpvX11(size, picture); });
+  }
+  ProgramCost videoCommandLine(QSize size) {
+    return median<ProgramCost>([&](Pass& p) { return p.videoCommandLine(size); });
   }
 
  private:
@@ -333,6 +345,24 @@ void videoRows(Run& run, GoalReport& report) {
                 window.pictureMoving ? "" : "; the panel's picture STILL: FAILED");
     report.add(
         cpuGoal(QStringLiteral("video ") + name, window.cost, reference, native, 1.0, window.pictureMoving));
+  }
+  // A video from the command line shows at its own size, its top-left corner in the panel.
+  const QString ownSizeReference =
+      QStringLiteral("mpv x11 %1x%2 own size").arg(panel.width()).arg(panel.height());
+  for (const QSize size : kVideoSizes) {
+    const QString name = QStringLiteral("%1x%2 H.264, command line").arg(size.width()).arg(size.height());
+    if (!run.hasVideo(size)) {
+      continue;  // said above
+    }
+    const ProgramCost program = run.videoCommandLine(size);
+    const Cost native = run.mpvX11(size, MpvPicture::kOwnSize);
+    printCostRow(qPrintable(name), program.cost, ownSizeReference, native);
+    const bool measured = program.cost.ok && native.ok;
+    report.add({QStringLiteral("video ") + name,
+                QStringLiteral("%1 = %2").arg(seconds(program.cost),
+                                              ratioText(program.cost.total(), native.total())),
+                ownSizeReference + QStringLiteral(" ") + seconds(native), QStringLiteral("-"),
+                measured ? Verdict::ReportedOnly : Verdict::Failed});
   }
 }
 
@@ -520,6 +550,10 @@ void compareWithReferences(const QString& program, int seconds, int passes, cons
       for (const QSize size : kVideoSizes) {
         pass.video(size);
         pass.mpvX11(size);
+      }
+      for (const QSize size : kVideoSizes) {
+        pass.videoCommandLine(size);
+        pass.mpvX11(size, MpvPicture::kOwnSize);
       }
     }
   });

@@ -67,7 +67,7 @@ VideoCost measureVideoWindow(const QString& childMode, const QString& file, int 
   return result;
 }
 
-Cost measureMpvX11(const QString& file, QSize size, int seconds) {
+Cost measureMpvX11(const QString& file, QSize size, int seconds, MpvPicture picture) {
   const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
   if (mpv.isEmpty()) {
     return {};
@@ -80,12 +80,21 @@ Cost measureMpvX11(const QString& file, QSize size, int seconds) {
   ChildProcess player;
   player.setProcessEnvironment(environmentFor(&server));
   player.setStandardErrorFile(QProcess::nullDevice());
-  // The window keeps the panel's size whatever the picture's shape, and the picture is stretched
-  // over it, as the panel shows it.
-  player.start(mpv, {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
-                     QStringLiteral("--geometry=") + geometry, QStringLiteral("--no-keepaspect-window"),
-                     QStringLiteral("--no-keepaspect"), QStringLiteral("--term-status-msg="),
-                     QStringLiteral("--term-playing-msg=playing"), file});
+  // The window keeps the panel's size whatever the picture's shape.
+  QStringList arguments = {QStringLiteral("--no-config"),
+                           QStringLiteral("--vo=x11"),
+                           QStringLiteral("--ao=null"),
+                           QStringLiteral("--geometry=") + geometry,
+                           QStringLiteral("--no-keepaspect-window"),
+                           QStringLiteral("--term-status-msg="),
+                           QStringLiteral("--term-playing-msg=playing")};
+  if (picture == MpvPicture::kStretched) {
+    arguments << QStringLiteral("--no-keepaspect");
+  } else {
+    arguments << QStringLiteral("--video-unscaled=yes") << QStringLiteral("--video-align-x=-1")
+              << QStringLiteral("--video-align-y=-1");
+  }
+  player.start(mpv, arguments << file);
   player.setStandardErrorFile(QProcess::nullDevice());
   bool playing = player.waitForStarted(kWaitBoundMs);
   QByteArray said;

@@ -23,6 +23,11 @@ struct VideoCost {
 // a fresh Xvfb, measured for `seconds` after the settling time.
 VideoCost measureVideoWindow(const QString& childMode, const QString& file, int seconds);
 
-// `mpv --no-config --vo=x11 --ao=null` playing `file` in a window of `size` on a fresh Xvfb (the
-// picture letterboxed in it as the panel does), measured the same way; not ok without mpv.
-Cost measureMpvX11(const QString& file, QSize size, int seconds);
+// How mpv's window shows the picture: stretched over it, as the panel shows a video opened in
+// video mode, or at its own size with its top-left corner in the window's, the rest cut off, as
+// the panel shows a video from the command line.
+enum class MpvPicture { kStretched, kOwnSize };
+
+// `mpv --no-config --vo=x11 --ao=null` playing `file` in a window of `size` on a fresh Xvfb,
+// measured the same way; not ok without mpv.
+Cost measureMpvX11(const QString& file, QSize size, int seconds, MpvPicture picture = MpvPicture::kStretched);
