@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/video_renderer.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -22,16 +23,17 @@ void skipVideoFrame(mpv_render_context* context) {
 }
 
 void reloadRenderOptions(mpv_render_context* context) {
-  alignas(kRenderAlignment) quint32 pixel = 0;
+  // A whole aligned row and one more: a converter may write a vector's width past the last pixel.
+  alignas(kRenderAlignment) std::array<uchar, 2 * kRenderAlignment> pixels{};
   int size[2] = {1, 1};
-  size_t stride = sizeof(pixel);
+  size_t stride = kRenderAlignment;
   int noWait = 0;
   char format[] = "bgr0";
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_SW_SIZE, size},
       {MPV_RENDER_PARAM_SW_FORMAT, format},
       {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-      {MPV_RENDER_PARAM_SW_POINTER, &pixel},
+      {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
