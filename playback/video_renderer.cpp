@@ -9,6 +9,26 @@ namespace {
 // libmpv's software renderer wants rows and the buffer aligned for SIMD.
 constexpr qsizetype kRenderAlignment = 64;
 
+// Draws the current frame, `size` in Format_RGB32, into `pixels` with rows `stride` bytes apart;
+// libmpv's result.
+int renderInto(mpv_render_context* context, QSize size, uchar* pixels, qsizetype stride) {
+  int sizeParam[2] = {size.width(), size.height()};
+  size_t strideParam = size_t(stride);
+  int noWait = 0;
+  // "bgr0" is QImage::Format_RGB32's byte order on little-endian machines.
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the pixel format below assumes little-endian");
+  char format[] = "bgr0";
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, sizeParam},
+      {MPV_RENDER_PARAM_SW_FORMAT, format},
+      {MPV_RENDER_PARAM_SW_STRIDE, &strideParam},
+      {MPV_RENDER_PARAM_SW_POINTER, pixels},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  return mpv_render_context_render(context, params);
+}
+
 }  // namespace
 
 void skipVideoFrame(mpv_render_context* context) {
@@ -25,19 +45,7 @@ void skipVideoFrame(mpv_render_context* context) {
 void reloadRenderOptions(mpv_render_context* context) {
   // A whole aligned row and one more: a converter may write a vector's width past the last pixel.
   alignas(kRenderAlignment) std::array<uchar, 2 * kRenderAlignment> pixels{};
-  int size[2] = {1, 1};
-  size_t stride = kRenderAlignment;
-  int noWait = 0;
-  char format[] = "bgr0";
-  mpv_render_param params[] = {
-      {MPV_RENDER_PARAM_SW_SIZE, size},
-      {MPV_RENDER_PARAM_SW_FORMAT, format},
-      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-      {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
-      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
-      {MPV_RENDER_PARAM_INVALID, nullptr},
-  };
-  mpv_render_context_render(context, params);
+  renderInto(context, QSize(1, 1), pixels.data(), kRenderAlignment);
 }
 
 QImage RenderedFrames::take(QSize size) {
@@ -68,23 +76,9 @@ QImage renderVideoFrame(mpv_render_context* context, QSize target, RenderedFrame
   if (frame.isNull()) {
     return {};
   }
-  int size[2] = {target.width(), target.height()};
-  size_t strideParam = size_t(frame.bytesPerLine());
   // Written in place: bits() would copy, as the pool's slot shares this image.
   auto* pixels = const_cast<uchar*>(frame.constBits());
-  int noWait = 0;
-  // "bgr0" is QImage::Format_RGB32's byte order on little-endian machines.
-  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the pixel format below assumes little-endian");
-  char format[] = "bgr0";
-  mpv_render_param params[] = {
-      {MPV_RENDER_PARAM_SW_SIZE, size},
-      {MPV_RENDER_PARAM_SW_FORMAT, format},
-      {MPV_RENDER_PARAM_SW_STRIDE, &strideParam},
-      {MPV_RENDER_PARAM_SW_POINTER, pixels},
-      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noWait},
-      {MPV_RENDER_PARAM_INVALID, nullptr},
-  };
-  if (mpv_render_context_render(context, params) < 0) {
+  if (renderInto(context, target, pixels, frame.bytesPerLine()) < 0) {
     return {};
   }
   // The fourth byte is left undefined by libmpv; Format_RGB32 wants it opaque.

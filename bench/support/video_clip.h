@@ -19,10 +19,9 @@ class KeptFrame : public VideoSurface {
  public:
   void showVideoFrame(const QImage& frame, const QRect&) override { frame_ = frame; }
   void clearVideoFrame() override { frame_ = QImage(); }
-  QRect visibleArea() const override { return area_; }
+  QRect visibleArea() const override { return {0, 0, 160, 120}; }
   bool shows() const { return !frame_.isNull(); }
 
  private:
   QImage frame_;
-  QRect area_{0, 0, 160, 120};
 };
