@@ -421,21 +421,6 @@ TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
   device->close();  // before the surface goes
 }
 
-// The left edge of the white bar that writeY4mVideo draws, on the picture's middle row.
-int whiteBarLeft(const QImage& frame) {
-  const int row = frame.height() / 2;
-  int brightest = 0;
-  for (int x = 0; x < frame.width(); ++x) {
-    brightest = std::max(brightest, qGray(frame.pixel(x, row)));
-  }
-  for (int x = 0; x < frame.width(); ++x) {
-    if (qGray(frame.pixel(x, row)) >= brightest - 10) {
-      return x;
-    }
-  }
-  return -1;
-}
-
 // libmpv finishes a seek in a video only once the target's picture has been taken from it. The
 // seek's wait takes it: the picture of the target is on the display when the seek returns, with
 // no event processed in between, and the seek is not left in flight.
@@ -450,8 +435,7 @@ TEST_F(MpvBackendTest, ASeekInAVideoShowsItsTargetBeforeItReturns) {
     SCOPED_TRACE(target);
     device->setPosition(target);
     EXPECT_EQ(device->lastError(), 0);
-    const int frame = target / 40;
-    EXPECT_EQ(whiteBarLeft(surface.frames.back()), frame * 4 % (160 - 8));
+    EXPECT_EQ(whiteBarLeft(surface.frames.back()), y4mBarLeft(target / 40));
   }
   device->close();  // before the surface goes
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -84,8 +85,29 @@ QString writeToneSequenceWav(const QString& dir, const QString& name,
   return writeBytes(dir, name, toneSequenceWav(segments, sampleRate, 2));
 }
 
+namespace {
+constexpr int kY4mBarWidth = 8;
+}  // namespace
+
+int y4mBarLeft(int frame, int w) {
+  return (frame * 4) % std::max(1, w - kY4mBarWidth);
+}
+
+int whiteBarLeft(const QImage& picture) {
+  const int row = picture.height() / 2;
+  int brightest = 0;
+  for (int x = 0; x < picture.width(); ++x) {
+    brightest = std::max(brightest, qGray(picture.pixel(x, row)));
+  }
+  for (int x = 0; x < picture.width(); ++x) {
+    if (qGray(picture.pixel(x, row)) >= brightest - 10) {
+      return x;
+    }
+  }
+  return -1;
+}
+
 QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w, int h, int fps) {
-  constexpr int kBarWidth = 8;
   constexpr char kWhite = char(235);
   QByteArray out =
       QStringLiteral("YUV4MPEG2 W%1 H%2 F%3:1 Ip A1:1 C420jpeg\n").arg(w).arg(h).arg(fps).toLatin1();
@@ -93,9 +115,9 @@ QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w
   for (int f = 0; f < frames; ++f) {
     out.append("FRAME\n");
     QByteArray luma(w * h, char(40 + (f * 7) % 150));
-    const int barLeft = (f * 4) % std::max(1, w - kBarWidth);
+    const int barLeft = y4mBarLeft(f, w);
     for (int y = 0; y < h; ++y) {
-      for (int x = barLeft; x < barLeft + kBarWidth && x < w; ++x) {
+      for (int x = barLeft; x < barLeft + kY4mBarWidth && x < w; ++x) {
         luma[y * w + x] = kWhite;
       }
     }

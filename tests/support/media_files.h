@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -30,6 +31,10 @@ QString writeToneSequenceWav(const QString& dir, const QString& name,
 // white bar that moves to the right.
 QString writeY4mVideo(const QString& dir, const QString& name, int frames, int w = 160, int h = 120,
                       int fps = 25);
+// Where writeY4mVideo's white bar starts in frame number `frame` of a picture `w` wide.
+int y4mBarLeft(int frame, int w = 160);
+// The left edge of writeY4mVideo's white bar in a picture of it, found on its middle row.
+int whiteBarLeft(const QImage& picture);
 
 // A file written by the `ffmpeg` program: `arguments` name its inputs, codecs and format, the
 // output path follows them. An empty string when ffmpeg is missing or fails.
