@@ -178,6 +178,13 @@ void MediaDevice::setDisplay(VideoSurface* surface) {
   }
 }
 
+void MediaDevice::displayShownAgain(VideoSurface* surface) {
+  if (surface != nullptr && surface == display_ && open_ && hasVideo_) {
+    // The display stays where it is: there is nothing to report for a picture drawn again.
+    backend_->setVideoSurface(display_);
+  }
+}
+
 void MediaDevice::applyDisplay() {
   if (display_ == nullptr) {
     return;

@@ -74,6 +74,10 @@ class MediaDevice : public QObject {
   // once (a refusal empties the display); otherwise the control is kept for the next `open`.
   void setDisplay(VideoSurface* surface);
   VideoSurface* display() const { return display_; }
+  // `surface` came into view again. Frames are not drawn while the display shows nothing, so if
+  // it is the display the current picture is drawn there at once; a paused or ended video would
+  // otherwise keep showing the frame of when it went out of view. Changes no result.
+  void displayShownAgain(VideoSurface* surface);
 
   int lastError() const { return lastError_; }
   bool isOpen() const { return open_; }

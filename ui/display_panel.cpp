@@ -77,6 +77,11 @@ void DisplayPanel::clearVideoFrame() {
   view_->clear();
 }
 
+void DisplayPanel::showEvent(QShowEvent* event) {
+  SkinPanel::showEvent(event);
+  Q_EMIT shownAgain();
+}
+
 bool DisplayPanel::showsVideo() const {
   return !view_->isHidden();
 }

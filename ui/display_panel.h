@@ -16,8 +16,16 @@ class DisplayPanel : public SkinPanel, public VideoSurface {
 
   void showVideoFrame(const QImage& frame, const QRect& target) override;
   void clearVideoFrame() override;
-  QRect visibleArea() const override { return rect(); }
+  // Nothing while the window is hidden (in the tray, or not yet shown): no frame is drawn for it.
+  QRect visibleArea() const override { return isVisible() ? rect() : QRect(); }
   bool showsVideo() const;
+
+ Q_SIGNALS:
+  // The panel came into view; the frames it missed meanwhile were never drawn.
+  void shownAgain();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   class VideoView;

@@ -69,6 +69,7 @@ class EveryPattern : public ::testing::TestWithParam<PatternMedia> {
 void playToTheEnd(const QString& file, int filter, bool picture, qint32 toleranceMs) {
   RealPlaybackWindow r;
   TMainFenster& w = r.w();
+  w.show();  // a hidden window's panel is given no frames
   r.openViaDialog(file, filter);
   ASSERT_TRUE(r.errors->messages.isEmpty()) << r.errorLines();
   const qint32 length = w.Player.length();

@@ -382,6 +382,28 @@ struct Told {
   int fileChanges = 0;
 };
 
+// A display that comes into view again has the current picture drawn there once more: only the
+// display, only with video open, and a refusal neither empties it nor becomes the last result.
+TEST_F(MediaDeviceTest, TheDisplayShownAgainIsDrawnAgainOnlyWithVideoOpen) {
+  NullSurface other;
+  device->setDisplay(&surface);
+  device->displayShownAgain(&surface);  // nothing open
+  openFile();                           // no video
+  device->displayShownAgain(&surface);
+  EXPECT_EQ(backend->commands, QStringList{"open /media/a.wav"});
+
+  backend->withVideo = true;
+  openFile();
+  backend->commands.clear();
+  device->displayShownAgain(&other);
+  EXPECT_TRUE(backend->commands.isEmpty());
+  backend->results["surface"] = 6;
+  device->displayShownAgain(&surface);
+  EXPECT_EQ(backend->commands, QStringList{"surface"});
+  EXPECT_EQ(device->display(), &surface);
+  EXPECT_EQ(device->lastError(), 0);
+}
+
 }  // namespace
 
 // The listeners hear of every move of the media to another place (a seek, a play from a start

@@ -15,6 +15,8 @@
 #include "playback/mpv_backend.h"
 #include "tests/support/media_files.h"
 #include "tests/support/real_playback_window.h"
+#include "ui/display_panel.h"
+#include "ui/open_dialog.h"
 #include "ui/skin.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
@@ -263,4 +265,31 @@ TEST_F(WindowPlayback, ThePositionNeverGoesBackWhilePlaying) {
   EXPECT_FALSE(backwards);
   EXPECT_GT(last, 750);
   r.run([&] { w.StopClick(); });
+}
+
+// While the window is hidden (in the tray) a playing video draws no frames for the panel; when
+// it comes back, the panel shows where the video is now at once, also after it was paused and
+// moved meanwhile (as the desktop's media keys can).
+TEST_F(WindowPlayback, AHiddenWindowGetsNoFramesAndShowsTheCurrentPictureWhenItComesBack) {
+  RealPlaybackWindow r;
+  TMainFenster& w = r.w();
+  w.show();
+  // 4 s at 25 frames a second, as large as the panel: shown pixel for pixel in video mode.
+  r.openViaDialog(writeY4mVideo(dir.path(), QStringLiteral("clip.y4m"), 100), OpenDialog::kVideoFilter);
+  ASSERT_TRUE(r.errors->messages.isEmpty()) << r.errorLines();
+  const auto shownBar = [&] { return whiteBarLeft(w.Display->grab().toImage()); };
+  ASSERT_TRUE(runUntil([&] { return w.Display->showsVideo() && shownBar() > 0; }));
+
+  w.hide();
+  const int barWhenHidden = shownBar();
+  const qint32 positionWhenHidden = w.Player.position();
+  ASSERT_TRUE(runUntil([&] { return w.Player.position() > positionWhenHidden + 400; }));
+  EXPECT_EQ(shownBar(), barWhenHidden) << "frames were drawn for the hidden window";
+
+  r.run([&] { w.PauseClick(); });
+  r.run([&] { w.Player.setPosition(2600); });
+  w.show();
+  EXPECT_EQ(shownBar(), y4mBarLeft(2600 / 40)) << "the panel shows the picture of when it was hidden";
+  r.run([&] { w.StopClick(); });
+  EXPECT_TRUE(r.errors->messages.isEmpty()) << r.errorLines();
 }

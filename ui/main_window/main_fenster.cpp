@@ -332,6 +332,7 @@ void TMainFenster::connectHandlers() {
   connect(Slider2, &BitmapSlider::changed, this, &TMainFenster::Slider2Changed);
   connect(Slider1, &BitmapSlider::changed, this, &TMainFenster::Slider1Changed);
   connect(Timer, &QTimer::timeout, this, &TMainFenster::TimerTimer);
+  connect(Display, &DisplayPanel::shownAgain, this, [this] { Player.displayShownAgain(Display); });
 }
 
 // Shows the splash window modally; the main window comes on screen when this returns.
