@@ -38,6 +38,23 @@ const FaceSubstitute* substituteOf(const QString& face) {
   return nullptr;
 }
 
+// The first substitute of `face` that is installed, or `face` itself. Asked for by a name that is
+// not installed, Qt sorts every installed face by fontconfig's rules twice (fallbacks for the name
+// and for the substitute it settles on) before it can measure a text; asked for by an installed
+// name alone, it sorts only once a character is missing from that face. The sorts were about a
+// third of the time it took to build the main window, which the splash waits for.
+QString installedFace(const QString& face) {
+  if (const FaceSubstitute* s = substituteOf(face)) {
+    for (const char* substitute : s->substitutes) {
+      const QString name = QString::fromLatin1(substitute);
+      if (QFontDatabase::hasFamily(name)) {
+        return name;
+      }
+    }
+  }
+  return face;
+}
+
 }  // namespace
 
 void installFontSubstitutes() {
@@ -57,7 +74,7 @@ void installFontSubstitutes() {
 }
 
 QFont skinFont(const QString& family, int pixelHeight, bool underline) {
-  QFont font(family);
+  QFont font(installedFace(family));
   font.setPixelSize(pixelHeight);
   font.setUnderline(underline);
   font.setStyleStrategy(QFont::PreferMatch);
