@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QStringList>
 #include <array>
+#include <map>
 
 namespace {
 
@@ -42,17 +43,28 @@ const FaceSubstitute* substituteOf(const QString& face) {
 // not installed, Qt sorts every installed face by fontconfig's rules twice (fallbacks for the name
 // and for the substitute it settles on) before it can measure a text; asked for by an installed
 // name alone, it sorts only once a character is missing from that face. The sorts were about a
-// third of the time it took to build the main window, which the splash waits for.
+// third of the time it took to build the main window, which the splash waits for. Each face is
+// looked up once (the windows' fonts are made on the user-interface thread alone): every question
+// to the font database runs fontconfig's substitution rules on the name asked for.
 QString installedFace(const QString& face) {
-  if (const FaceSubstitute* s = substituteOf(face)) {
-    for (const char* substitute : s->substitutes) {
-      const QString name = QString::fromLatin1(substitute);
-      if (QFontDatabase::hasFamily(name)) {
-        return name;
-      }
+  const FaceSubstitute* s = substituteOf(face);
+  if (s == nullptr) {
+    return face;
+  }
+  static std::map<const FaceSubstitute*, QString> found;
+  if (const auto known = found.find(s); known != found.end()) {
+    return known->second;
+  }
+  QString installed = face;
+  for (const char* substitute : s->substitutes) {
+    const QString name = QString::fromLatin1(substitute);
+    if (QFontDatabase::hasFamily(name)) {
+      installed = name;
+      break;
     }
   }
-  return face;
+  found.emplace(s, installed);
+  return installed;
 }
 
 }  // namespace
