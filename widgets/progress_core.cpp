@@ -92,7 +92,7 @@ bool ProgressCore::setFont(const QFont& font) {
     return false;
   }
   font_ = font;
-  bitmapFace_ = bitmapFaceOf(font);
+  bitmapFace_.reset();
   return redraw();
 }
 
@@ -244,10 +244,13 @@ void ProgressCore::drawText(QImage& target) {
   // Where the frames are already drawn (the picture at the device resolution), the caption stays
   // inside them, as it does when the frames are drawn over it.
   const int clipInset = &target == &image_ ? 0 : (borderSingle_ ? 3 : 1);
+  if (!bitmapFace_) {
+    bitmapFace_ = bitmapFaceOf(font_);
+  }
   drawProgressCaption(target, size_, fill_,
                       ProgressCaption{.text = caption_,
                                       .font = font_,
-                                      .face = bitmapFace_,
+                                      .face = *bitmapFace_,
                                       .color = textColor_,
                                       .centred = textCentered_},
                       clipInset);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "widgets/bitmap_face.h"
 
@@ -106,7 +107,9 @@ class ProgressCore {
   int fill_ = 0;
   QString caption_;
   QFont font_;
-  BitmapFace bitmapFace_;  // set when the font's face has fixed-size strikes only
+  // Set when the font's face has fixed-size strikes only. Looked up when a caption is first drawn:
+  // the lookup loads the font, and a bar's font is often replaced before it shows any text.
+  std::optional<BitmapFace> bitmapFace_;
   QColor textColor_ = Qt::black;
   QColor startColor_ = QColor(kDefaultStartColor);
   QColor endColor_ = QColor(kDefaultEndColor);
