@@ -39,13 +39,19 @@ const FaceSubstitute* substituteOf(const QString& face) {
   return nullptr;
 }
 
+// Whether a family of that name is installed. The font database's own list answers for an
+// installed name; only other names go to hasFamily, which first runs fontconfig's substitution
+// rules on the name to resolve aliases (about 0.15 ms a question, before the splash).
+bool isInstalled(const QString& family) {
+  return QFontDatabase::families().contains(family, Qt::CaseInsensitive) || QFontDatabase::hasFamily(family);
+}
+
 // The first substitute of `face` that is installed, or `face` itself. Asked for by a name that is
 // not installed, Qt sorts every installed face by fontconfig's rules twice (fallbacks for the name
 // and for the substitute it settles on) before it can measure a text; asked for by an installed
 // name alone, it sorts only once a character is missing from that face. The sorts were about a
 // third of the time it took to build the main window, which the splash waits for. Each face is
-// looked up once (the windows' fonts are made on the user-interface thread alone): every question
-// to the font database runs fontconfig's substitution rules on the name asked for.
+// looked up once (the windows' fonts are made on the user-interface thread alone).
 QString installedFace(const QString& face) {
   const FaceSubstitute* s = substituteOf(face);
   if (s == nullptr) {
@@ -58,7 +64,7 @@ QString installedFace(const QString& face) {
   QString installed = face;
   for (const char* substitute : s->substitutes) {
     const QString name = QString::fromLatin1(substitute);
-    if (QFontDatabase::hasFamily(name)) {
+    if (isInstalled(name)) {
       installed = name;
       break;
     }
