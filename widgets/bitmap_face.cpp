@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
+#include <QMutex>
 
 namespace {
 
@@ -47,5 +49,16 @@ BitmapFace bitmapFaceOf(const QFont& font) {
   if (QFontDatabase::isSmoothlyScalable(info.family(), info.styleName())) {
     return {};
   }
-  return BitmapFace{fontFileOf(info), info.pixelSize()};
+  // Each question to fontconfig runs its substitution rules and a match over every installed
+  // face; the window's bitmap labels share one face in several sizes, so each file is asked for
+  // once. Qt's font database does not follow fonts installed later either.
+  static QMutex mutex;
+  static QHash<QString, QString> files;
+  const QString key = info.family() + QLatin1Char('\n') + info.styleName();
+  const QMutexLocker locker(&mutex);
+  auto known = files.constFind(key);
+  if (known == files.constEnd()) {
+    known = files.insert(key, fontFileOf(info));
+  }
+  return BitmapFace{*known, info.pixelSize()};
 }
