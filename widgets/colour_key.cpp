@@ -7,9 +7,12 @@ namespace colour_key {
 
 QImage keyAsAlpha(const QImage& image) {
   QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < keyed.height(); ++y) {
+  // The sizes once: QImage's accessors are calls into Qt, several times a pixel's own work.
+  const int width = keyed.width();
+  const int height = keyed.height();
+  for (int y = 0; y < height; ++y) {
     auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-    for (int x = 0; x < keyed.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       line[x] = isKey(line[x]) ? (line[x] & RGB_MASK) : (line[x] | 0xff000000u);
     }
   }
