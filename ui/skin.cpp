@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "ui/png_picture.h"
 #include "widgets/colour_key.h"
@@ -70,14 +71,19 @@ QImage keyedResample(const QImage& image, qreal ratio) {
   const auto sourceUnderCentre = [factor](int i, int limit) {
     return std::clamp(static_cast<int>(std::ceil((i + 0.5) / factor - 1e-9)) - 1, 0, limit - 1);
   };
+  // Every row takes the same source columns: worked out once, not once a pixel.
+  std::vector<int> sourceColumns(static_cast<size_t>(target.width()));
+  for (int x = 0; x < target.width(); ++x) {
+    sourceColumns[static_cast<size_t>(x)] = sourceUnderCentre(x, keyed.width());
+  }
   QImage out(target, QImage::Format_RGB32);
   for (int y = 0; y < target.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(smooth.constScanLine(y));
     const auto* source =
         reinterpret_cast<const QRgb*>(keyed.constScanLine(sourceUnderCentre(y, keyed.height())));
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < target.width(); ++x) {
-      const QRgb centre = source[sourceUnderCentre(x, keyed.width())];
+    for (size_t x = 0; x < sourceColumns.size(); ++x) {
+      const QRgb centre = source[sourceColumns[x]];
       if (qAlpha(centre) == 0) {
         line[x] = colour_key::kKey;
         continue;
