@@ -6,6 +6,7 @@
 #include <QResource>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -48,6 +49,44 @@ qreal screensRatio() {
 bool usesOneXSet(qreal devicePixelRatio) {
   return devicePixelRatio <= 1.0 || near(devicePixelRatio, 1.0);
 }
+
+// Every picture of the windows and the field it goes to.
+struct SkinPicture {
+  QImage Skin::*field;
+  const char* name;
+};
+constexpr SkinPicture kPictures[] = {
+    {&Skin::background, "background"},
+    {&Skin::play, "play"},
+    {&Skin::playHover, "play_hover"},
+    {&Skin::playOn, "play_on"},
+    {&Skin::playOnHover, "play_on_hover"},
+    {&Skin::pause, "pause"},
+    {&Skin::pauseHover, "pause_hover"},
+    {&Skin::pauseOn, "pause_on"},
+    {&Skin::pauseOnHover, "pause_on_hover"},
+    {&Skin::stop, "stop"},
+    {&Skin::stopHover, "stop_hover"},
+    {&Skin::back, "back"},
+    {&Skin::backHover, "back_hover"},
+    {&Skin::forward, "forward"},
+    {&Skin::forwardHover, "forward_hover"},
+    {&Skin::open, "open"},
+    {&Skin::openHover, "open_hover"},
+    {&Skin::minimize, "minimize"},
+    {&Skin::minimizeHover, "minimize_hover"},
+    {&Skin::switchRaised, "switch"},
+    {&Skin::switchPressed, "switch_pressed"},
+    {&Skin::dot, "dot"},
+    {&Skin::dotPressed, "dot_pressed"},
+    {&Skin::captionPlate, "caption_plate"},
+    {&Skin::scale, "scale"},
+    {&Skin::volumeTrack, "volume_track"},
+    {&Skin::volumeThumb, "volume_thumb"},
+    {&Skin::positionTrack, "position_track"},
+    {&Skin::positionThumb, "position_thumb"},
+    {&Skin::emblem, "emblem"},
+};
 
 }  // namespace
 
@@ -123,38 +162,24 @@ Skin Skin::load(qreal devicePixelRatio) {
     }
     return [devicePixelRatio](const QString& name) { return keyedResample(file2x(name), devicePixelRatio); };
   }();
-  const auto p = [&](const char* name) { return picture(QLatin1String(name)); };
   Skin s;
-  s.background = p("background");
-  s.play = p("play");
-  s.playHover = p("play_hover");
-  s.playOn = p("play_on");
-  s.playOnHover = p("play_on_hover");
-  s.pause = p("pause");
-  s.pauseHover = p("pause_hover");
-  s.pauseOn = p("pause_on");
-  s.pauseOnHover = p("pause_on_hover");
-  s.stop = p("stop");
-  s.stopHover = p("stop_hover");
-  s.back = p("back");
-  s.backHover = p("back_hover");
-  s.forward = p("forward");
-  s.forwardHover = p("forward_hover");
-  s.open = p("open");
-  s.openHover = p("open_hover");
-  s.minimize = p("minimize");
-  s.minimizeHover = p("minimize_hover");
-  s.switchRaised = p("switch");
-  s.switchPressed = p("switch_pressed");
-  s.dot = p("dot");
-  s.dotPressed = p("dot_pressed");
-  s.captionPlate = p("caption_plate");
-  s.scale = p("scale");
-  s.volumeTrack = p("volume_track");
-  s.volumeThumb = p("volume_thumb");
-  s.positionTrack = p("position_track");
-  s.positionThumb = p("position_thumb");
-  s.emblem = p("emblem");
+  // The scaled sets hold four times the pixels or more, and they are decoded on the user-interface
+  // thread once the screens are known, before the splash can show: a second thread shares the
+  // work. The 1x set is decoded on the early thread, beside the application's own start, where
+  // another thread would only take turns with it.
+  std::atomic<size_t> next{0};
+  const auto decode = [&] {
+    for (size_t i = next++; i < std::size(kPictures); i = next++) {
+      s.*kPictures[i].field = picture(QLatin1String(kPictures[i].name));
+    }
+  };
+  if (usesOneXSet(devicePixelRatio)) {
+    decode();
+  } else {
+    std::future<void> helper = std::async(std::launch::async, decode);
+    decode();
+    helper.get();
+  }
   // Icons are asked for by size, and the icon picks the finest picture itself: both sets always.
   for (const int size : kIconSizes) {
     s.icons.push_back(file1x(QStringLiteral("icon%1").arg(size)));

@@ -162,44 +162,49 @@ TEST(SkinCatalogue, EveryPictureHasItsSizeAndFormat) {
   }
 }
 
+// At ratio 2 the pictures come from the twice as fine set, decoded by two threads.
 TEST(SkinCatalogue, LoaderHandsOutEveryPictureUnderItsName) {
-  const Skin skin = Skin::load();
   const std::pair<QImage Skin::*, const char*> fields[] = {
-      {&Skin::background, "background.png"},
-      {&Skin::play, "play.png"},
-      {&Skin::playHover, "play_hover.png"},
-      {&Skin::playOn, "play_on.png"},
-      {&Skin::playOnHover, "play_on_hover.png"},
-      {&Skin::pause, "pause.png"},
-      {&Skin::pauseHover, "pause_hover.png"},
-      {&Skin::pauseOn, "pause_on.png"},
-      {&Skin::pauseOnHover, "pause_on_hover.png"},
-      {&Skin::stop, "stop.png"},
-      {&Skin::stopHover, "stop_hover.png"},
-      {&Skin::back, "back.png"},
-      {&Skin::backHover, "back_hover.png"},
-      {&Skin::forward, "forward.png"},
-      {&Skin::forwardHover, "forward_hover.png"},
-      {&Skin::open, "open.png"},
-      {&Skin::openHover, "open_hover.png"},
-      {&Skin::minimize, "minimize.png"},
-      {&Skin::minimizeHover, "minimize_hover.png"},
-      {&Skin::switchRaised, "switch.png"},
-      {&Skin::switchPressed, "switch_pressed.png"},
-      {&Skin::dot, "dot.png"},
-      {&Skin::dotPressed, "dot_pressed.png"},
-      {&Skin::captionPlate, "caption_plate.png"},
-      {&Skin::scale, "scale.png"},
-      {&Skin::volumeTrack, "volume_track.png"},
-      {&Skin::volumeThumb, "volume_thumb.png"},
-      {&Skin::positionTrack, "position_track.png"},
-      {&Skin::positionThumb, "position_thumb.png"},
-      {&Skin::emblem, "emblem.png"},
+      {&Skin::background, "background"},
+      {&Skin::play, "play"},
+      {&Skin::playHover, "play_hover"},
+      {&Skin::playOn, "play_on"},
+      {&Skin::playOnHover, "play_on_hover"},
+      {&Skin::pause, "pause"},
+      {&Skin::pauseHover, "pause_hover"},
+      {&Skin::pauseOn, "pause_on"},
+      {&Skin::pauseOnHover, "pause_on_hover"},
+      {&Skin::stop, "stop"},
+      {&Skin::stopHover, "stop_hover"},
+      {&Skin::back, "back"},
+      {&Skin::backHover, "back_hover"},
+      {&Skin::forward, "forward"},
+      {&Skin::forwardHover, "forward_hover"},
+      {&Skin::open, "open"},
+      {&Skin::openHover, "open_hover"},
+      {&Skin::minimize, "minimize"},
+      {&Skin::minimizeHover, "minimize_hover"},
+      {&Skin::switchRaised, "switch"},
+      {&Skin::switchPressed, "switch_pressed"},
+      {&Skin::dot, "dot"},
+      {&Skin::dotPressed, "dot_pressed"},
+      {&Skin::captionPlate, "caption_plate"},
+      {&Skin::scale, "scale"},
+      {&Skin::volumeTrack, "volume_track"},
+      {&Skin::volumeThumb, "volume_thumb"},
+      {&Skin::positionTrack, "position_track"},
+      {&Skin::positionThumb, "position_thumb"},
+      {&Skin::emblem, "emblem"},
   };
-  for (const auto& [field, file] : fields) {
-    SCOPED_TRACE(file);
-    ASSERT_FALSE((skin.*field).isNull());
-    EXPECT_EQ(skin.*field, picture(file));
+  for (const auto& [ratio, suffix] : {std::pair(1.0, ".png"), std::pair(2.0, "@2x.png")}) {
+    const Skin skin = Skin::load(ratio);
+    for (const auto& [field, name] : fields) {
+      const std::string file = std::string(name) + suffix;
+      SCOPED_TRACE(file);
+      ASSERT_FALSE((skin.*field).isNull());
+      EXPECT_EQ(skin.*field, picture(file));
+      EXPECT_EQ((skin.*field).devicePixelRatio(), ratio);
+    }
   }
 }
 
