@@ -21,8 +21,9 @@
 //                 libmpv playing it and no window, and that of an idle window with no file;
 //        video    the window in video mode playing a 320 x 240 and a 1280 x 720 H.264 file in its
 //                 panel, each against mpv's own X11 output in a window of the panel's size;
-//        startup  exec to the splash drawn against a plain Qt window of the splash's size, and
-//                 exec to the first sound heard with a file on the command line against mpv.
+//        startup  exec to the splash drawn against a plain Qt window of the splash's size (also
+//                 on screens scaled by 1.5 and 2, reported), and exec to the first sound heard
+//                 with a file on the command line against mpv.
 //      ("tick" names the timer-tick benchmark above for --rows.)
 //      The output ends with one line per goal: name, figure, reference, goal, verdict.
 //   window_bench [--benchmark_...] [--measure-seconds=N] [--passes=P] [--program=PATH]
@@ -496,6 +497,20 @@ void startupRows(Run& run, GoalReport& report) {
               QStringLiteral("%1 ms = %2").arg(splashMs, 0, 'f', 1).arg(ratioText(splashMs, plainMs)),
               QStringLiteral("plain Qt window %1 ms").arg(plainMs, 0, 'f', 1), QStringLiteral("<= 1.5 x"),
               judge(splash.ok && plainMs > 0, splashMs <= 1.5 * plainMs)});
+  // Scaled screens take the 2x pictures (resampled at 1.5) before the splash can show.
+  for (const double scale : {1.5, 2.0}) {
+    const StartupTimes scaled = timeSplashDrawn(run.program(), plainWindow, kStartupPairs, scale);
+    std::printf("  to the splash drawn (no file), QT_SCALE_FACTOR=%g:%s\n", scale,
+                scaled.ok ? "" : qPrintable(QStringLiteral("  FAILED: ") + scaled.failure));
+    printTimes("Quorvi", scaled.programMs);
+    printTimes("plain Qt window", scaled.referenceMs);
+    const double scaledMs = medianOf(scaled.programMs);
+    const double scaledPlainMs = medianOf(scaled.referenceMs);
+    report.add({QStringLiteral("start-up to the splash drawn, scale %1").arg(scale),
+                QStringLiteral("%1 ms = %2").arg(scaledMs, 0, 'f', 1).arg(ratioText(scaledMs, scaledPlainMs)),
+                QStringLiteral("plain Qt window %1 ms").arg(scaledPlainMs, 0, 'f', 1), QStringLiteral("-"),
+                scaled.ok ? Verdict::ReportedOnly : Verdict::Failed});
+  }
 
   const StartupTimes sound = timeFirstSound(run.program(), run.mp3(), kStartupPairs);
   std::printf("  to the first sound (MP3 on the command line, PulseAudio):%s\n",

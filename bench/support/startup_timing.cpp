@@ -23,9 +23,12 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 // The splash is centred on the screen; its emblem starts at (24, 24) in it and is white around
 // the bird. This pixel is left of the bird and below the main window, which is mapped (undrawn)
-// during the splash.
-constexpr QPoint kProbe((kScreenWidth - TInvent::kClientSize.width()) / 2 + 24 + 10,
-                        (kScreenHeight - TInvent::kClientSize.height()) / 2 + 24 + 100);
+// during the splash; in device pixels, for a screen scaled by `scale`.
+QPoint probeFor(double scale) {
+  const double left = (kScreenWidth / scale - TInvent::kClientSize.width()) / 2 + 24 + 10;
+  const double top = (kScreenHeight / scale - TInvent::kClientSize.height()) / 2 + 24 + 100;
+  return QPoint(qRound(left * scale), qRound(top * scale));
+}
 constexpr int kDrawnBoundMs = 10000;
 constexpr int kGoneBoundMs = 5000;
 // A sample louder than this is sound; the tone's peak is far above it, silence far below.
@@ -84,7 +87,7 @@ double medianOf(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-StartupTimes timeSplashDrawn(const QString& program, const QString& plainWindow, int pairs) {
+StartupTimes timeSplashDrawn(const QString& program, const QString& plainWindow, int pairs, double scale) {
   XvfbServer server(kScreenWidth, kScreenHeight);
   if (!server.running()) {
     return failed(QStringLiteral("no X server"));
@@ -93,11 +96,15 @@ StartupTimes timeSplashDrawn(const QString& program, const QString& plainWindow,
   if (!probe.connected()) {
     return failed(QStringLiteral("the screen could not be read"));
   }
-  const QProcessEnvironment env = environmentFor(&server);
+  QProcessEnvironment env = environmentFor(&server);
+  if (scale != 1.0) {
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+  }
+  const QPoint probePoint = probeFor(scale);
   return alternate(program, {}, plainWindow, {}, pairs,
                    [&](const QString& executable, const QStringList& arguments) -> std::optional<double> {
                      // The screen is black where the last window was.
-                     if (!probe.waitFor(kProbe, black, kGoneBoundMs)) {
+                     if (!probe.waitFor(probePoint, black, kGoneBoundMs)) {
                        return std::nullopt;
                      }
                      ChildProcess child;
@@ -107,7 +114,7 @@ StartupTimes timeSplashDrawn(const QString& program, const QString& plainWindow,
                      QElapsedTimer clock;
                      clock.start();
                      child.start(executable, arguments);
-                     const bool drawn = probe.waitFor(kProbe, white, kDrawnBoundMs);
+                     const bool drawn = probe.waitFor(probePoint, white, kDrawnBoundMs);
                      const double ms = double(clock.nsecsElapsed()) / 1e6;
                      endProcess(child);
                      return drawn ? std::optional<double>(ms) : std::nullopt;

@@ -22,8 +22,9 @@ double medianOf(std::vector<double> values);
 // splash's size at the splash's place), `pairs` starts of each on one private Xvfb. Drawn is a
 // pixel of the splash's emblem, near its left edge, turning from the black screen to the
 // emblem's white, and the same pixel turning white in the plain window; the benchmark watches it
-// about every millisecond.
-StartupTimes timeSplashDrawn(const QString& program, const QString& plainWindow, int pairs);
+// about every millisecond. Both on a screen scaled by `scale` (QT_SCALE_FACTOR) when it is not 1.
+StartupTimes timeSplashDrawn(const QString& program, const QString& plainWindow, int pairs,
+                             double scale = 1.0);
 
 // Exec to the first sound: `program` with `file` on its command line against `mpv FILE`, both
 // through libmpv's PulseAudio output to a private PulseAudio server whose sink is recorded; the
