@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/png_picture.h"
+#include "ui/skin_pixels.h"
 #include "widgets/colour_key.h"
 
 namespace {
@@ -23,19 +24,20 @@ bool near(qreal a, qreal b) {
   return std::abs(a - b) < 0.01;
 }
 
-// Decoded from the embedded bytes without Qt's image reader, whose plugin loading needs the
+// Read from the embedded bytes without Qt's image reader, whose plugin loading needs the
 // application's library paths: the pictures can then be read before the application exists.
-QImage resourcePicture(const QString& path) {
-  const QResource resource(path);
-  return resource.isValid() ? decodePngPicture(resource.uncompressedData()) : QImage();
-}
-
 QImage file1x(const QString& name) {
-  return resourcePicture(QStringLiteral(":/skin/") + name + QStringLiteral(".png"));
+  // Embedded uncompressed (skin/CMakeLists.txt): the image reads the pixels where the program
+  // file is mapped.
+  const QResource resource(QStringLiteral(":/skin/") + name + QStringLiteral(".pixels"));
+  return resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+             ? skin_pixels::picture(resource.data(), resource.size())
+             : QImage();
 }
 
 QImage file2x(const QString& name) {
-  QImage image = resourcePicture(QStringLiteral(":/skin/") + name + QStringLiteral("@2x.png"));
+  const QResource resource(QStringLiteral(":/skin/") + name + QStringLiteral("@2x.png"));
+  QImage image = resource.isValid() ? decodePngPicture(resource.uncompressedData()) : QImage();
   image.setDevicePixelRatio(2.0);
   return image;
 }
@@ -165,8 +167,7 @@ Skin Skin::load(qreal devicePixelRatio) {
   Skin s;
   // The scaled sets hold four times the pixels or more, and they are decoded on the user-interface
   // thread once the screens are known, before the splash can show: a second thread shares the
-  // work. The 1x set is decoded on the early thread, beside the application's own start, where
-  // another thread would only take turns with it.
+  // work. The 1x set is read in place on the early thread, with nothing to share.
   std::atomic<size_t> next{0};
   const auto decode = [&] {
     for (size_t i = next++; i < std::size(kPictures); i = next++) {

@@ -46,8 +46,8 @@ struct Skin {
   // The same for the application's screens (their highest ratio); 1 without an application.
   static Skin load();
   // The 1x pictures, loaded on a thread of their own. Nothing of this needs the application
-  // object, so the start-up begins it before that and the decoding overlaps the connection to
-  // the display.
+  // object, so the start-up begins it before that and the loading (the 1x set read in place,
+  // the 2x icons decoded) overlaps the connection to the display.
   static std::future<Skin> loadEarly();
   // The pictures for the application's screens: the early set where their ratio is 1, else a
   // load for their ratio once the early one has ended.

@@ -28,7 +28,7 @@ QByteArray pngBytesOf(const QImage& image) {
 TEST(PngPicture, EveryEmbeddedPictureIsQtsReadingPixelForPixel) {
   int pictures = 0;
   int transparent = 0;
-  for (QDirIterator it(QStringLiteral(":/skin")); it.hasNext();) {
+  for (QDirIterator it(QStringLiteral(":/skin"), {QStringLiteral("*.png")}, QDir::Files); it.hasNext();) {
     const QString path = it.next();
     SCOPED_TRACE(path.toStdString());
     const QImage ours = decodePngPicture(fileBytes(path));
