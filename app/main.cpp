@@ -61,16 +61,21 @@ int main(int argc, char** argv) {
   if (!sessionBus) {
     forbidBusAutolaunch();
   }
-  // The skin's 1x pictures are decoded and fontconfig's configuration is read on threads of
-  // their own while the application connects to the display; a scaled screen has its own
-  // pictures loaded once the screens are known. The application sets the user's locale as it
-  // starts; set here first, that call changes nothing under fontconfig's parsing of numbers.
+  // The skin's 1x pictures and fontconfig's configuration are read on threads of their own
+  // while the application connects to the display; a scaled screen has its own pictures loaded
+  // once the screens are known. The application sets the user's locale as it starts; set here
+  // first, that call changes nothing under fontconfig's parsing of numbers.
   std::setlocale(LC_ALL, "");
   std::future<Skin> earlySkin = Skin::loadEarly();
   std::future<void> fontConfigurationRead = readFontConfigurationEarly();
   Application app(argc, argv);
   // libmpv needs the C numeric locale; Qt has just set the user's.
   std::setlocale(LC_NUMERIC, "C");
+  // The first text drawn reads the font database (fontconfig's configuration and caches, every
+  // installed face); a thread of its own reads it from here on, beside the rest of the start
+  // (the translations, the session bus, the skin's pictures).
+  fontConfigurationRead.wait();
+  std::future<void> fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
   installGermanQtTexts(app);
 
   const QStringList arguments = fileArguments(rawArguments, QCoreApplication::arguments().mid(1));
@@ -94,11 +99,7 @@ int main(int argc, char** argv) {
   services.urlOpener = std::make_unique<DesktopUrlOpener>();
   services.arguments = arguments;
 
-  // The first text drawn reads the font database (fontconfig's configuration and caches, every
-  // installed face); a thread of its own reads it while this one takes the skin's pictures
-  // (waiting for the early ones, or decoding a scaled screen's).
-  fontConfigurationRead.wait();
-  std::future<void> fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
+  // The skin's pictures: the early ones, or a scaled screen's decoded now.
   const Skin skin = Skin::forScreens(std::move(earlySkin));
   fontsRead.wait();
   TMainFenster mainFenster(skin, std::move(services));
