@@ -75,6 +75,16 @@ constexpr Option kOptions[] = {
 
 std::atomic<int> gTeardownsRunning{0};
 
+// libmpv's threads free their buffers into the allocator's per-thread arenas, which keep the
+// pages; handed back, an ended instance costs no memory. Under AddressSanitizer glibc's allocator
+// is not the one in use: the first trim would set its arenas up, with no lock, and two teardowns
+// at once could find them half made.
+void handBackFreedMemory() {
+#ifndef __SANITIZE_ADDRESS__
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<MpvEngine> createMpvEngine(const MpvEngineSettings& settings, long long maxPicturePixels) {
@@ -154,9 +164,7 @@ void tearDownMpvEngine(std::unique_ptr<MpvEngine> engine, int waitMs) {
         owned->render.reset();
         owned->handle.reset();
         owned.reset();
-        // libmpv's threads free their buffers into the allocator's per-thread arenas, which
-        // keep the pages; handed back, an ended instance costs no memory.
-        malloc_trim(0);
+        handBackFreedMemory();
       },
       std::chrono::milliseconds(waitMs), &gTeardownsRunning);
   if (!finished) {
