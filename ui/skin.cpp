@@ -169,16 +169,16 @@ Skin Skin::load(qreal devicePixelRatio) {
   // thread once the screens are known, before the splash can show: a second thread shares the
   // work. The 1x set is read in place on the early thread, with nothing to share.
   std::atomic<size_t> next{0};
-  const auto decode = [&] {
+  const auto takePictures = [&] {
     for (size_t i = next++; i < std::size(kPictures); i = next++) {
       s.*kPictures[i].field = picture(QLatin1String(kPictures[i].name));
     }
   };
   if (usesOneXSet(devicePixelRatio)) {
-    decode();
+    takePictures();
   } else {
-    std::future<void> helper = std::async(std::launch::async, decode);
-    decode();
+    std::future<void> helper = std::async(std::launch::async, takePictures);
+    takePictures();
     helper.get();
   }
   // Icons are asked for by size, and the icon picks the finest picture itself: both sets always.
