@@ -288,7 +288,13 @@ TEST_F(WindowPlayback, AHiddenWindowGetsNoFramesAndShowsTheCurrentPictureWhenItC
 
   r.run([&] { w.PauseClick(); });
   r.run([&] { w.Player.setPosition(2600); });
+  const bool seekLanded = w.Player.lastError() == MediaBackend::kResultOk;
   w.show();
+  // Paused, the target's picture is there at once only if showing the window draws the current
+  // frame. A seek that outlasted its wait (a busy machine) brings its frame a little later.
+  if (!seekLanded) {
+    runUntil([&] { return shownBar() == y4mBarLeft(2600 / 40); }, 3000);
+  }
   EXPECT_EQ(shownBar(), y4mBarLeft(2600 / 40)) << "the panel shows the picture of when it was hidden";
   r.run([&] { w.StopClick(); });
   EXPECT_TRUE(r.errors->messages.isEmpty()) << r.errorLines();

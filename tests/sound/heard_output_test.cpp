@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "playback/mpv_backend.h"
@@ -58,6 +59,27 @@ class HeardOutput : public ::testing::Test {
     ASSERT_TRUE(player->errors->messages.isEmpty()) << player->errorLines();
   }
   qint64 samplesOf(double seconds) const { return qint64(seconds * recorder->sampleRate()); }
+  // `measure` of the newest `seconds` heard, once the level has settled after a change made at
+  // `changed`: the two newest stretches of that length, both heard after it, measure within
+  // 0.2 dB of each other, or the newest is silence. What the output had buffered still plays at
+  // the old level for as long as the sound server's latency, which grows when the machine is
+  // busy; a level that never settles is measured as it stands after the bound.
+  double settledLevel(double changed, double seconds, const std::function<double(qint64, qint64)>& measure) {
+    const qint64 count = samplesOf(seconds);
+    double newest = 0;
+    runUntil(
+        [&] {
+          const qint64 end = qint64(recorder->samples().size());
+          if (end - 2 * count < recorder->sampleAt(changed)) {
+            return false;
+          }
+          const double before = measure(end - 2 * count, count);
+          newest = measure(end - count, count);
+          return newest < kSilence / 20 || std::abs(decibels(newest / before)) < 0.2;
+        },
+        3000);
+    return newest;
+  }
   bool soundAt(qint64 sample) const {
     return rmsOf(recorder->samples(), sample, samplesOf(kWindowSeconds)) > kSilence;
   }
@@ -103,21 +125,21 @@ QString writeSecondsFile(const QString& dir) {
 // source, so 64 ("Volume: 50%") is -6 dB and 1 is -42 dB; 0 is silence.
 TEST_F(HeardOutput, TheVolumeSliderSetsTheHeardLevel) {
   constexpr double kTone = 1000;
-  open(writeToneSequenceWav(dir.path(), QStringLiteral("ton.wav"), {{kTone, 10.0, kToneAmplitude}}));
+  open(writeToneSequenceWav(dir.path(), QStringLiteral("ton.wav"), {{kTone, 20.0, kToneAmplitude}}));
   for (const int v : {127, 64, 16, 1, 0}) {
     w().Slider2->setPosition(v);
     player->run([&] { w().Slider2Changed(); });
-    // What the output had buffered still plays at the old level; measure after it.
     const double changed = monotonicSeconds();
-    runFor(600);
-    const qint64 from = recorder->sampleAt(changed + 0.3);
-    const double heard =
-        toneAmplitude(recorder->samples(), from, samplesOf(0.25), kTone, recorder->sampleRate());
     const double expected = kToneAmplitude * v * 512 / 65535.0;
     if (v == 0) {
-      EXPECT_LT(rmsOf(recorder->samples(), from, samplesOf(0.25)), 1e-4) << "slider at 0 must be silent";
-      std::printf("slider %3d: silence (RMS %.2g)\n", v, rmsOf(recorder->samples(), from, samplesOf(0.25)));
+      const double rms = settledLevel(
+          changed, 0.25, [&](qint64 from, qint64 n) { return rmsOf(recorder->samples(), from, n); });
+      EXPECT_LT(rms, 1e-4) << "slider at 0 must be silent";
+      std::printf("slider %3d: silence (RMS %.2g)\n", v, rms);
     } else {
+      const double heard = settledLevel(changed, 0.25, [&](qint64 from, qint64 n) {
+        return toneAmplitude(recorder->samples(), from, n, kTone, recorder->sampleRate());
+      });
       const double db = decibels(heard / kToneAmplitude);
       std::printf("slider %3d: heard %.2f dB, level %.2f dB\n", v, db, decibels(expected / kToneAmplitude));
       EXPECT_NEAR(db, decibels(expected / kToneAmplitude), 0.5) << "slider at " << v;
@@ -334,15 +356,15 @@ TEST_F(HeardOutput, AMidiNoteIsHeard) {
 
 // The volume slider's law holds for MIDI: the same levels as for a WAV file.
 TEST_F(HeardOutput, TheVolumeSliderSetsTheHeardLevelOfMidi) {
-  open(writeTextFile(dir.path(), QStringLiteral("note.mid"), heldNoteSong(10.0, kGmOcarina, kKeyA4)));
+  open(writeTextFile(dir.path(), QStringLiteral("note.mid"), heldNoteSong(15.0, kGmOcarina, kKeyA4)));
   runFor(500);  // past the note's attack
   double full = 0;
   for (const int v : {127, 64, 16}) {
     w().Slider2->setPosition(v);
     player->run([&] { w().Slider2Changed(); });
     const double changed = monotonicSeconds();
-    runFor(800);
-    const double heard = rmsOf(recorder->samples(), recorder->sampleAt(changed + 0.3), samplesOf(0.4));
+    const double heard = settledLevel(
+        changed, 0.4, [&](qint64 from, qint64 n) { return rmsOf(recorder->samples(), from, n); });
     full = v == 127 ? heard : full;
     const double db = decibels(heard / full);
     const double expected = decibels(v / 127.0);
