@@ -286,9 +286,14 @@ void TMainFenster::createControls(const Skin& skin) {
   Tamblo->setFit(PictureFit{.center = true});
   Tamblo->setPicture(skin.emblem);
 
-  StartEdit = new IntegerEdit(this);
-  StartEdit->setGeometry(kStartEdit);
+  // Made without a parent and given its font before it joins the window: a line edit lays out
+  // its text as it is made and at each font change, and each font is a font engine that Qt sets
+  // up for its rendering settings. Made inside the window, it would set one up for the window's
+  // font as well, which it never shows.
+  StartEdit = new IntegerEdit(nullptr);
   StartEdit->setFont(skinFontForQtText(QStringLiteral("Terminal"), 11, devicePixelRatio()));
+  StartEdit->setParent(this);
+  StartEdit->setGeometry(kStartEdit);
   StartEdit->setHasMinValue(true);
   StartEdit->setMinValue(0);
   StartEdit->setHasMaxValue(true);
