@@ -91,12 +91,11 @@ void settle(int ms) {
 }
 
 // How many different pictures `area` showed on the server (read through `other`, so only what
-// was written counts), looked at every 50 ms for `ms` while the event loop runs.
-int picturesSeen(const QWidget& window, const QRect& area, xcb_connection_t* other, int ms) {
+// was written counts) in `looks` looks 50 ms or more apart, while the event loop runs. A number
+// of looks, not a time: on a busy machine each look takes longer.
+int picturesSeen(const QWidget& window, const QRect& area, xcb_connection_t* other, int looks) {
   QSet<QByteArray> seen;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) {
+  for (int look = 0; look < looks; ++look) {
     settle(50);
     const QImage shown = onScreen(window, area, other);
     seen.insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), int(shown.sizeInBytes())));
@@ -237,7 +236,7 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   QObject::connect(&tick, &QTimer::timeout, [&] { counter->setCaption(QString::number(++caption)); });
   video.start();
   tick.start();
-  const int captionsSeen = picturesSeen(window, label, other.get(), 500);
+  const int captionsSeen = picturesSeen(window, label, other.get(), 10);
   video.stop();
   tick.stop();
   EXPECT_GE(frameCount, 15) << "the frames did not come as often as asked";
@@ -256,7 +255,7 @@ TEST(DirectPathsChild, OnScreenAtOnceAndAsQtPaintsIt) {
   const QRect field = stars->geometry();
   tick.start();
   QTimer::singleShot(5, [&] { stars->setActive(true); });
-  const int fieldsSeen = picturesSeen(window, field, other.get(), 600);
+  const int fieldsSeen = picturesSeen(window, field, other.get(), 12);
   tick.stop();
   stars->setActive(false);
   EXPECT_GE(fieldsSeen, 6) << "the starfield stood still on screen beside the counter";

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <iostream>
-#include <set>
 
 #include <gtest/gtest.h>
 
@@ -91,13 +90,21 @@ TEST(RealWindow, TheCounterMovesEveryTickWhilePlaying) {
   }
   ASSERT_GE(changes, 2) << "the counter never moved";
 
-  std::set<QByteArray> values;
+  // The counter changes on every tick, and is put on the screen at each of its refreshes (60 a
+  // second here): read 20 ms or more apart, nearly every two reads differ. A counter that moved
+  // in the engine's 40-90 ms steps would differ between at most half of them. (A count of the
+  // values seen in a fixed time would depend on how fast a busy machine reads.)
+  int reads = 0;
+  int changed = 0;
+  previous = screen.read(counter);
   clock.restart();
   while (clock.elapsed() < 2000) {
+    QThread::msleep(20);
     const QImage now = screen.read(counter);
-    values.insert(QByteArray(reinterpret_cast<const char*>(now.constBits()), now.sizeInBytes()));
-    QThread::msleep(2);
+    ++reads;
+    changed += now != previous ? 1 : 0;
+    previous = now;
   }
-  std::cout << "the counter showed " << values.size() << " values in 2 s\n";
-  EXPECT_GE(values.size(), 80u);
+  std::cout << "the counter changed between " << changed << " of " << reads << " reads\n";
+  EXPECT_GE(changed * 4, reads * 3);
 }

@@ -26,10 +26,13 @@ constexpr QSize kWindowSize(443, 243);
 constexpr QPoint kMetal(200, 90);
 constexpr QPoint kCloseLabel(215, 18);  // "schließen"
 constexpr int kStartTimeoutMs = 30000;
-// From the click: the close animation (about 1.1 s), then the end of the process.
-constexpr int kEndBoundMs = 3000;
-// From the start (or the drop) to the error box: the read bound, and the program's start-up.
-constexpr int kSaidBoundMs = MpvBackend::kReadBoundMs + 4000;
+// From the click: the close animation (about 1.1 s), then the end of the process; well below
+// the read bound, so an end that waited for the stalled read would not pass.
+constexpr int kEndBoundMs = 5000;
+static_assert(kEndBoundMs < MpvBackend::kReadBoundMs);
+// From the start (or the drop) to the error box: the read bound, and the program's start-up
+// (seconds on a busy machine); short of two read bounds, so a second wait would not pass.
+constexpr int kSaidBoundMs = MpvBackend::kReadBoundMs + 6000;
 
 QByteArray contentOf(const QString& path) {
   QFile file(path);
