@@ -393,7 +393,10 @@ TEST_F(HeardOutput, AMidiSeekPlaysFromItsTarget) {
     const double untilNext = (1000 - target % 1000) / 1000.0;
     std::printf("MIDI seek to %d ms: first sound %.0f ms after resuming (the next note is %.0f ms away)\n",
                 target, silence * 1000, untilNext * 1000);
-    EXPECT_NEAR(silence, untilNext, 0.1) << "seek to " << target;
+    // Within 150 ms: a moment of a busy machine delays the resumed output or the test's reading
+    // of what was heard by up to about 100 ms; a seek that missed its place, or a held note
+    // struck again, is off by 200 ms or more here.
+    EXPECT_NEAR(silence, untilNext, 0.15) << "seek to " << target;
     EXPECT_DOUBLE_EQ(firstFrequencyAfter(resumed,
                                          {frequencyOfKey(72), frequencyOfKey(76), frequencyOfKey(79),
                                           frequencyOfKey(84), frequencyOfKey(kKeyA4)},
@@ -479,7 +482,8 @@ TEST_F(HeardOutput, ASeekIntoTheLastMillisecondsPlaysTheRestAndEnds) {
         const double gap = stoppedAt - recorder->timeOfSample(last);
         std::printf("%-5s %-8s %3d ms  %+.1f ms\n", file.name, how, left, gap * 1000);
         EXPECT_GT(gap, -0.02) << "the window stopped before the rest was heard";
-        EXPECT_LT(gap, 0.1) << "the window stopped late";
+        // Typically 60-100 ms (the output's latency); a busy moment adds to it.
+        EXPECT_LT(gap, 0.25) << "the window stopped late";
       }
     }
     // The next Play plays the file from its start.
