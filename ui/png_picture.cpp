@@ -25,9 +25,7 @@ QImage decodePngPicture(const QByteArray& bytes) {
     return {};
   }
   const bool transparent = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  // A picture too large for a QImage of 32-bit pixels is refused before anything is allocated.
-  constexpr png_uint_32 kMaxSide = 32768;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
+  if (png.width == 0 || png.height == 0 || png.width > kMaxPictureSide || png.height > kMaxPictureSide) {
     return {};
   }
   QImage image(static_cast<int>(png.width), static_cast<int>(png.height),

@@ -12,3 +12,7 @@
 // premultiplied) for one with an alpha channel or a transparent palette entry. Null for anything
 // that is not a whole, valid PNG file.
 QImage decodePngPicture(const QByteArray& bytes);
+
+// The longest side a skin picture may have, in whatever form it is read: larger ones are refused
+// before anything is allocated, and width * height * 4 cannot overflow.
+inline constexpr quint32 kMaxPictureSide = 32768;

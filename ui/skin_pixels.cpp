@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ui/png_picture.h"
+
 namespace skin_pixels {
 
 namespace {
-
-// The same bound the PNG decoding keeps: no side beyond it, so width * height * 4 cannot
-// overflow and a damaged header cannot ask for a huge image.
-constexpr quint32 kMaxSide = 32768;
 
 bool supported(QImage::Format format) {
   return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
@@ -44,7 +42,7 @@ QImage picture(const uchar* data, qsizetype size) {
   std::memcpy(header, data, sizeof(header));
   const auto [magic, width, height, format] = header;
   const auto imageFormat = static_cast<QImage::Format>(format);
-  if (magic != kMagic || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+  if (magic != kMagic || width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
       !supported(imageFormat)) {
     return {};
   }
