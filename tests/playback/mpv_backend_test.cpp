@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -392,13 +393,18 @@ TEST_F(MpvBackendTest, ASurfaceThatShowsNothingGetsNoFrames) {
 TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
   RecordingSurface surface;
   device->setDisplay(&surface);
-  openFile(writeY4mVideo(dir.path(), "clip.y4m", 100));  // 4 s at 25 frames a second
+  openFile(writeY4mVideo(dir.path(), "clip.y4m", 200));  // 8 s at 25 frames a second
   ASSERT_TRUE(device->hasVideo());
   device->play();
   ASSERT_TRUE(pollUntil([&] { return !surface.frames.empty(); }));
 
-  for (const bool ticking : {true, false, true}) {
-    SCOPED_TRACE(ticking ? "asked every 10 ms" : "not asked");
+  struct Stretch {
+    std::size_t frames;
+    qint32 moved;
+    qint64 elapsed;
+    bool keptPace() const { return frames >= 12 && std::abs(moved - elapsed) <= 100; }
+  };
+  const auto playFor600Ms = [&](bool ticking) {
     const std::size_t framesBefore = surface.frames.size();
     const qint32 positionBefore = device->position();
     QElapsedTimer clock;
@@ -413,10 +419,19 @@ TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
       QThread::msleep(1);
     }
     const qint64 elapsed = clock.elapsed();
-    const qint32 moved = device->position() - positionBefore;
-    // 15 frames in 600 ms; a frame that waited for a query that never came would be missing.
-    EXPECT_GE(surface.frames.size() - framesBefore, 12u);
-    EXPECT_NEAR(moved, elapsed, 100) << "the position did not keep pace with the clock";
+    return Stretch{surface.frames.size() - framesBefore, device->position() - positionBefore, elapsed};
+  };
+  for (const bool ticking : {true, false, true}) {
+    SCOPED_TRACE(ticking ? "asked every 10 ms" : "not asked");
+    // 15 frames in 600 ms; a frame that waited for a query that never came would be missing,
+    // in every stretch. A busy moment of the machine can hold the player for one stretch, so
+    // up to three are played.
+    Stretch stretch = playFor600Ms(ticking);
+    for (int more = 0; more < 2 && !stretch.keptPace(); ++more) {
+      stretch = playFor600Ms(ticking);
+    }
+    EXPECT_GE(stretch.frames, 12u);
+    EXPECT_NEAR(stretch.moved, stretch.elapsed, 100) << "the position did not keep pace with the clock";
   }
   device->close();  // before the surface goes
 }

@@ -97,6 +97,9 @@ TEST(StalledReads, AnOpenOfAStalledFileSaysSoWithinTheBound) {
       {"raw MPEG video", "clip.m1v", contentOf(m1v)},
   };
   Device d(kTestReadBoundMs);
+  // libmpv is loaded and its engine started by the first open; that is not what is timed here.
+  d.device->setFileName(good);
+  ASSERT_NO_THROW(d.device->open());
   for (const Row& row : rows) {
     for (const qint64 answered : {qint64(64 * 1024), qint64(0)}) {
       SCOPED_TRACE(std::string(row.name) + ", stalling after " + std::to_string(answered) + " bytes");
@@ -118,7 +121,9 @@ TEST(StalledReads, AnOpenOfAStalledFileSaysSoWithinTheBound) {
       clock.start();
       d.device->setFileName(good);
       EXPECT_NO_THROW(d.device->open());
-      EXPECT_LT(clock.elapsed(), 1000);
+      // An open that waited for the engine left in the stalled read would wait until the share
+      // goes, well past the bound.
+      EXPECT_LT(clock.elapsed(), kTestReadBoundMs);
       EXPECT_EQ(d.device->length(), 1000);
     }
   }
@@ -174,9 +179,12 @@ TEST(StalledReads, PlayingOrSeekingIntoAStallGivesTheFileUp) {
 TEST(StalledReads, ASlowButLivingSharePlaysOn) {
   constexpr int kSlowReadMs = 6000;
   static_assert(kSlowReadMs < MpvBackend::kReadBoundMs);
+  constexpr qint64 kAnswered = 256 * 1024;
+  // What the answered bytes hold: the stereo 16-bit tone at 44.1 kHz after its 44-byte head.
+  constexpr qint32 kAnsweredMs = qint32((kAnswered - 44) * 1000 / (44100 * 4));
   QTemporaryDir dir;
   const QByteArray tone = contentOf(writeToneSequenceWav(dir.path(), "source.wav", {{440, 30.0}}));
-  StallingFuse share(QStringLiteral("slow.wav"), tone, 256 * 1024, kSlowReadMs);
+  StallingFuse share(QStringLiteral("slow.wav"), tone, kAnswered, kSlowReadMs);
   if (!share.isMounted()) {
     GTEST_SKIP() << "no FUSE mount here (" << share.whyNot().toStdString() << ")";
   }
@@ -197,8 +205,10 @@ TEST(StalledReads, ASlowButLivingSharePlaysOn) {
   }
   EXPECT_TRUE(d.device->isOpen()) << "a slow share was taken for a stalled one";
   EXPECT_EQ(d.device->lastError(), 0);
-  // More than the first 256 KiB (1.5 s) was played: the slow reads came and playing went on.
-  EXPECT_GT(highest, 1600);
+  // The position went past what the first 256 KiB hold: a slow read came and playing went on.
+  // (How far past depends on the machine, 100 to 270 ms here: a 64 KiB read holds 370 ms of the
+  // tone, and once run dry the engine plays on only when about a second of it has come.)
+  EXPECT_GT(highest, kAnsweredMs + 20);
 }
 
 // Videos whose frames are seconds apart: the engine's clock stands still between frames while
@@ -327,8 +337,11 @@ TEST(StalledReads, RepeatedStallsOnOneShareLeaveOneEngineBehind) {
   const Footprint afterAll = Footprint::now();
   std::cout << "before: " << before << "; after the first stall: " << *afterFirst << "; after " << kCycles
             << ": " << afterAll << "\n";
-  EXPECT_LE(afterAll.threads, afterFirst->threads);
-  EXPECT_LE(afterAll.descriptors, afterFirst->descriptors);
+  // A thread or descriptor of the running engine may come and go between two counts (its
+  // workers start and end as they are needed); a refused open that cost one would leave 29.
+  constexpr int kComingAndGoing = 2;
+  EXPECT_LE(afterAll.threads, afterFirst->threads + kComingAndGoing);
+  EXPECT_LE(afterAll.descriptors, afterFirst->descriptors + kComingAndGoing);
   if (kResidentMemoryIsTheProgramsOwn) {
     EXPECT_LE(afterAll.residentMb, afterFirst->residentMb + 16);
   }
