@@ -281,7 +281,12 @@ MapLog::~MapLog() {
 bool MapLog::waitUntilReady() {
   QElapsedTimer clock;
   clock.start();
-  while (!process_.canReadLine() && clock.elapsed() < kWmStartMs && process_.waitForReadyRead(100)) {
+  // A wait that ends with nothing read is no answer yet (a busy machine starts it late), unless
+  // the watcher has ended.
+  while (!process_.canReadLine() && clock.elapsed() < kWmStartMs) {
+    if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning) {
+      break;
+    }
   }
   return process_.canReadLine() && process_.readLine().trimmed() == "ready";
 }
