@@ -118,13 +118,15 @@ TEST(StalledReads, AnOpenOfAStalledFileSaysSoWithinTheBound) {
       EXPECT_FALSE(d.device->isOpen());
       std::cout << row.name << " stalling after " << answered << " bytes: said after " << took << " ms\n";
 
-      clock.start();
       d.device->setFileName(good);
       EXPECT_NO_THROW(d.device->open());
-      // An open that waited for the engine left in the stalled read would wait until the share
-      // goes, well past the bound.
-      EXPECT_LT(clock.elapsed(), kTestReadBoundMs);
       EXPECT_EQ(d.device->length(), 1000);
+      // ... while the stalled read still waits: the open did not wait for the engine (or the
+      // look) left in it, which ends only when the share goes. (How long the open takes is the
+      // start of a new engine, seconds on a busy machine under the sanitizers.)
+      if (expected == MediaBackend::kResultFileLost) {
+        EXPECT_GT(share.heldReads(), 0);
+      }
     }
   }
 }
@@ -328,6 +330,10 @@ TEST(StalledReads, RepeatedStallsOnOneShareLeaveOneEngineBehind) {
           },
           kTestReadBoundMs + kSlackMs + 4000));
       EXPECT_EQ(d.device->lastError(), MediaBackend::kResultFileLost);
+      // A file elsewhere opens, on a new engine; the refused opens below then start none, and
+      // what they take is the refusal alone.
+      d.device->setFileName(good);
+      EXPECT_NO_THROW(d.device->open());
       afterFirst = Footprint::now();
       continue;
     }
