@@ -208,8 +208,8 @@ TEST(StalledReads, ASlowButLivingSharePlaysOn) {
   EXPECT_TRUE(d.device->isOpen()) << "a slow share was taken for a stalled one";
   EXPECT_EQ(d.device->lastError(), 0);
   // The position went past what the first 256 KiB hold: a slow read came and playing went on.
-  // (How far past depends on the machine, 100 to 270 ms here: a 64 KiB read holds 370 ms of the
-  // tone, and once run dry the engine plays on only when about a second of it has come.)
+  // (How far past depends on the machine, 100 to 340 ms here: a 64 KiB read holds 370 ms of the
+  // tone, and once run dry the engine waits for more than two of them before it plays on.)
   EXPECT_GT(highest, kAnsweredMs + 20);
 }
 
