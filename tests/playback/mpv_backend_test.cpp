@@ -398,11 +398,16 @@ TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
   device->play();
   ASSERT_TRUE(pollUntil([&] { return !surface.frames.empty(); }));
 
+  // 15 frames in 600 ms; a frame that waited for a query that never came would be missing.
+  constexpr std::size_t kFramesAtLeast = 12;
+  constexpr qint64 kPositionSlackMs = 100;
   struct Stretch {
     std::size_t frames;
     qint32 moved;
     qint64 elapsed;
-    bool keptPace() const { return frames >= 12 && std::abs(moved - elapsed) <= 100; }
+    bool keptPace() const {
+      return frames >= kFramesAtLeast && std::abs(moved - elapsed) <= kPositionSlackMs;
+    }
   };
   const auto playFor600Ms = [&](bool ticking) {
     const std::size_t framesBefore = surface.frames.size();
@@ -423,15 +428,15 @@ TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
   };
   for (const bool ticking : {true, false, true}) {
     SCOPED_TRACE(ticking ? "asked every 10 ms" : "not asked");
-    // 15 frames in 600 ms; a frame that waited for a query that never came would be missing,
-    // in every stretch. A busy moment of the machine can hold the player for one stretch, so
-    // up to three are played.
+    // A frame that waited for a query would be missing in every stretch; a busy moment of the
+    // machine can hold the player for one stretch, so up to three are played.
     Stretch stretch = playFor600Ms(ticking);
     for (int more = 0; more < 2 && !stretch.keptPace(); ++more) {
       stretch = playFor600Ms(ticking);
     }
-    EXPECT_GE(stretch.frames, 12u);
-    EXPECT_NEAR(stretch.moved, stretch.elapsed, 100) << "the position did not keep pace with the clock";
+    EXPECT_GE(stretch.frames, kFramesAtLeast);
+    EXPECT_NEAR(stretch.moved, stretch.elapsed, kPositionSlackMs)
+        << "the position did not keep pace with the clock";
   }
   device->close();  // before the surface goes
 }
