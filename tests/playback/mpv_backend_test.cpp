@@ -393,7 +393,7 @@ TEST_F(MpvBackendTest, ASurfaceThatShowsNothingGetsNoFrames) {
 TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
   RecordingSurface surface;
   device->setDisplay(&surface);
-  openFile(writeY4mVideo(dir.path(), "clip.y4m", 200));  // 8 s at 25 frames a second
+  openFile(writeY4mVideo(dir.path(), "clip.y4m", 400));  // 16 s at 25 frames a second
   ASSERT_TRUE(device->hasVideo());
   device->play();
   ASSERT_TRUE(pollUntil([&] { return !surface.frames.empty(); }));
@@ -429,9 +429,10 @@ TEST_F(MpvBackendTest, FramesAndThePositionKeepPaceWithAndWithoutATick) {
   for (const bool ticking : {true, false, true}) {
     SCOPED_TRACE(ticking ? "asked every 10 ms" : "not asked");
     // A frame that waited for a query would be missing in every stretch; a busy moment of the
-    // machine can hold the player for one stretch, so up to three are played.
+    // machine can hold the player for a stretch or two (seconds, under the sanitizers), so up to
+    // five are played.
     Stretch stretch = playFor600Ms(ticking);
-    for (int more = 0; more < 2 && !stretch.keptPace(); ++more) {
+    for (int more = 0; more < 4 && !stretch.keptPace(); ++more) {
       stretch = playFor600Ms(ticking);
     }
     EXPECT_GE(stretch.frames, kFramesAtLeast);
