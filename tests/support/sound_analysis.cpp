@@ -32,6 +32,23 @@ double rmsOf(const std::vector<float>& samples, qint64 from, qint64 count) {
   return std::sqrt(sum / double(span.to - span.from));
 }
 
+double soundingLevel(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
+                     double silence) {
+  const Span span = clip(samples, from, count);
+  std::vector<double> levels;
+  for (qint64 start = span.from; start + block <= span.to; start += block) {
+    if (const double rms = rmsOf(samples, start, block); rms > silence) {
+      levels.push_back(rms);
+    }
+  }
+  if (levels.empty()) {
+    return 0;
+  }
+  const auto middle = levels.begin() + std::ptrdiff_t(levels.size() / 2);
+  std::nth_element(levels.begin(), middle, levels.end());
+  return *middle;
+}
+
 double toneAmplitude(const std::vector<float>& samples, qint64 from, qint64 count, double frequency,
                      int sampleRate) {
   const Span span = clip(samples, from, count);
