@@ -25,6 +25,7 @@ namespace {
 constexpr double kToneAmplitude = 0.3;  // the generated files' peak level
 constexpr double kSilence = 0.002;      // RMS below this counts as silence (-54 dBFS)
 constexpr double kWindowSeconds = 0.005;
+constexpr double kGap = 1e-5;  // the RMS of a gap in the output, digital silence, is below this
 
 class HeardOutput : public ::testing::Test {
  protected:
@@ -61,11 +62,17 @@ class HeardOutput : public ::testing::Test {
   qint64 samplesOf(double seconds) const { return qint64(seconds * recorder->sampleRate()); }
   // `measure` of the newest `seconds` heard, once the level has settled after a change made at
   // `changed`: the two newest stretches of that length, both heard after it, measure within
-  // 0.2 dB of each other, or the newest is silence. What the output had buffered still plays at
-  // the old level for as long as the sound server's latency, which grows when the machine is
-  // busy; a level that never settles is measured as it stands after the bound.
+  // 0.2 dB of each other, or both are silence. What the output had buffered still plays at the
+  // old level for as long as the sound server's latency, which grows when the machine is busy;
+  // a level that never settles is measured as it stands after the bound. A stretch is measured
+  // in its 20 ms blocks that are not digital silence (the median of them): a busy machine's
+  // output has gaps (two CI runs heard levels up to 2.7 dB low and once a whole stretch silent),
+  // which a gain does not make.
   double settledLevel(double changed, double seconds, const std::function<double(qint64, qint64)>& measure) {
     const qint64 count = samplesOf(seconds);
+    const auto sounding = [&](qint64 from) {
+      return medianOverSoundingBlocks(recorder->samples(), from, count, samplesOf(0.02), kGap, measure);
+    };
     double newest = 0;
     runUntil(
         [&] {
@@ -73,9 +80,9 @@ class HeardOutput : public ::testing::Test {
           if (end - 2 * count < recorder->sampleAt(changed)) {
             return false;
           }
-          const double before = measure(end - 2 * count, count);
-          newest = measure(end - count, count);
-          return newest < kSilence / 20 || std::abs(decibels(newest / before)) < 0.2;
+          const double before = sounding(end - 2 * count);
+          newest = sounding(end - count);
+          return (newest == 0 && before == 0) || std::abs(decibels(newest / before)) < 0.2;
         },
         3000);
     return newest;
@@ -354,9 +361,7 @@ TEST_F(HeardOutput, AMidiNoteIsHeard) {
   }
 }
 
-// The volume slider's law holds for MIDI: the same levels as for a WAV file. The level is that
-// of the 20 ms blocks that sound: a CI run once heard the middle level 2.7 dB low and the
-// others right, as gaps in the output would make it, which this test does not ask about.
+// The volume slider's law holds for MIDI: the same levels as for a WAV file.
 TEST_F(HeardOutput, TheVolumeSliderSetsTheHeardLevelOfMidi) {
   open(writeTextFile(dir.path(), QStringLiteral("note.mid"), heldNoteSong(15.0, kGmOcarina, kKeyA4)));
   runFor(500);  // past the note's attack
@@ -365,16 +370,12 @@ TEST_F(HeardOutput, TheVolumeSliderSetsTheHeardLevelOfMidi) {
     w().Slider2->setPosition(v);
     player->run([&] { w().Slider2Changed(); });
     const double changed = monotonicSeconds();
-    const double heard = settledLevel(changed, 0.4, [&](qint64 from, qint64 n) {
-      return soundingLevel(recorder->samples(), from, n, samplesOf(0.02), kSilence);
-    });
-    const qint64 newest = qint64(recorder->samples().size()) - samplesOf(0.4);
-    const double all = rmsOf(recorder->samples(), newest, samplesOf(0.4));
+    const double heard = settledLevel(
+        changed, 0.4, [&](qint64 from, qint64 n) { return rmsOf(recorder->samples(), from, n); });
     full = v == 127 ? heard : full;
     const double db = decibels(heard / full);
     const double expected = decibels(v / 127.0);
-    std::printf("MIDI, slider %3d: heard %.2f dB (%.2f dB with the gaps), law %.2f dB\n", v, db,
-                decibels(all / full), expected);
+    std::printf("MIDI, slider %3d: heard %.2f dB, law %.2f dB\n", v, db, expected);
     EXPECT_NEAR(db, expected, 0.5) << "slider at " << v;
   }
 }

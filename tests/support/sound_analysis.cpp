@@ -32,20 +32,20 @@ double rmsOf(const std::vector<float>& samples, qint64 from, qint64 count) {
   return std::sqrt(sum / double(span.to - span.from));
 }
 
-double soundingLevel(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
-                     double silence) {
+double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
+                                double silence, const std::function<double(qint64, qint64)>& measure) {
   const Span span = clip(samples, from, count);
-  std::vector<double> levels;
+  std::vector<double> values;
   for (qint64 start = span.from; start + block <= span.to; start += block) {
-    if (const double rms = rmsOf(samples, start, block); rms > silence) {
-      levels.push_back(rms);
+    if (rmsOf(samples, start, block) > silence) {
+      values.push_back(measure(start, block));
     }
   }
-  if (levels.empty()) {
+  if (values.empty()) {
     return 0;
   }
-  const auto middle = levels.begin() + std::ptrdiff_t(levels.size() / 2);
-  std::nth_element(levels.begin(), middle, levels.end());
+  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
   return *middle;
 }
 

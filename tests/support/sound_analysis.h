@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -9,11 +10,11 @@
 
 // The root mean square of `count` samples from `from`.
 double rmsOf(const std::vector<float>& samples, qint64 from, qint64 count);
-// The level of what sounds in `count` samples from `from`: the median RMS of the blocks of
-// `block` samples whose RMS is above `silence` (0 when none is). A gap in the output (an
-// underrun on a busy machine) leaves it as it is; a different level of the sound moves it.
-double soundingLevel(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
-                     double silence);
+// The median of `measure` over the blocks of `block` samples, of `count` from `from`, that hold
+// sound (RMS above `silence`); 0 when none does. A gap in the output (an underrun of a busy
+// machine) leaves it as it is; a different level of the sound moves it.
+double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
+                                double silence, const std::function<double(qint64, qint64)>& measure);
 // The amplitude of the sine component at `frequency` (Goertzel), for a tone's peak amplitude.
 double toneAmplitude(const std::vector<float>& samples, qint64 from, qint64 count, double frequency,
                      int sampleRate);
