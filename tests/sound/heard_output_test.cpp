@@ -70,16 +70,21 @@ class HeardOutput : public ::testing::Test {
   // which a gain does not make.
   double settledLevel(double changed, double seconds, const std::function<double(qint64, qint64)>& measure) {
     const qint64 count = samplesOf(seconds);
+    const qint64 block = samplesOf(0.02);
     const auto sounding = [&](qint64 from) {
-      return medianOverSoundingBlocks(recorder->samples(), from, count, samplesOf(0.02), kGap, measure);
+      return medianOverSoundingBlocks(recorder->samples(), from, count, block, kGap, measure);
     };
     double newest = 0;
+    qint64 measuredTo = 0;
     runUntil(
         [&] {
+          // Measured again once a block more has come: measuring every millisecond would take
+          // the CPU that the output needs on a small machine.
           const qint64 end = qint64(recorder->samples().size());
-          if (end - 2 * count < recorder->sampleAt(changed)) {
+          if (end - 2 * count < recorder->sampleAt(changed) || end - measuredTo < block) {
             return false;
           }
+          measuredTo = end;
           const double before = sounding(end - 2 * count);
           newest = sounding(end - count);
           return (newest == 0 && before == 0) || std::abs(decibels(newest / before)) < 0.2;

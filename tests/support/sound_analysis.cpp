@@ -36,12 +36,13 @@ double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, 
                                 double silence, const std::function<double(qint64, qint64)>& measure) {
   const Span span = clip(samples, from, count);
   std::vector<double> values;
-  for (qint64 start = span.from; start + block <= span.to; start += block) {
+  qint64 blocks = 0;
+  for (qint64 start = span.from; start + block <= span.to; start += block, ++blocks) {
     if (rmsOf(samples, start, block) > silence) {
       values.push_back(measure(start, block));
     }
   }
-  if (values.empty()) {
+  if (values.empty() || 2 * qint64(values.size()) < blocks) {
     return 0;
   }
   const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);

@@ -11,8 +11,9 @@
 // The root mean square of `count` samples from `from`.
 double rmsOf(const std::vector<float>& samples, qint64 from, qint64 count);
 // The median of `measure` over the blocks of `block` samples, of `count` from `from`, that hold
-// sound (RMS above `silence`); 0 when none does. A gap in the output (an underrun of a busy
-// machine) leaves it as it is; a different level of the sound moves it.
+// sound (RMS above `silence`); 0 when fewer than half of them do, so that the end of a sound
+// before a silence is not taken for the level of the silence. A gap in the output (an underrun
+// of a busy machine) leaves it as it is; a different level of the sound moves it.
 double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
                                 double silence, const std::function<double(qint64, qint64)>& measure);
 // The amplitude of the sine component at `frequency` (Goertzel), for a tone's peak amplitude.
