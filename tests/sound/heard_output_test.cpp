@@ -78,8 +78,7 @@ class HeardOutput : public ::testing::Test {
     qint64 measuredTo = 0;
     runUntil(
         [&] {
-          // Measured again once a block more has come: measuring every millisecond would take
-          // the CPU that the output needs on a small machine.
+          // Measured again once a block more has come; until then the answer is the same.
           const qint64 end = qint64(recorder->samples().size());
           if (end - 2 * count < recorder->sampleAt(changed) || end - measuredTo < block) {
             return false;
