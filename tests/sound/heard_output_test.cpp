@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "playback/mpv_backend.h"
+#include "tests/support/cpu_share.h"
 #include "tests/support/media_files.h"
 #include "tests/support/midi_writer.h"
 #include "tests/support/pulse_server.h"
@@ -26,11 +27,23 @@ constexpr double kToneAmplitude = 0.3;  // the generated files' peak level
 constexpr double kSilence = 0.002;      // RMS below this counts as silence (-54 dBFS)
 constexpr double kWindowSeconds = 0.005;
 constexpr double kGap = 1e-5;  // the RMS of a gap in the output, digital silence, is below this
+// A test begins once a busy thread gets this share of a CPU, waiting for it at most this long.
+constexpr double kCpuShare = 0.6;
+constexpr int kCpuWaitBoundMs = 60000;
 
 class HeardOutput : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    // What is heard is timed against the clock: a machine whose host has taken the CPU away
+    // plays nothing in time, whatever the player does.
+    const std::optional<int> waited = waitForTheCpu(kCpuShare, 200, kCpuWaitBoundMs);
+    if (!waited) {
+      std::printf("a busy thread got less than %.0f %% of a CPU for %d s; the test runs all the same\n",
+                  100 * kCpuShare, kCpuWaitBoundMs / 1000);
+    } else if (*waited > 0) {
+      std::printf("waited %d ms for a busy thread to get %.0f %% of a CPU\n", *waited, 100 * kCpuShare);
+    }
     server = std::make_unique<PulseServer>();
     ASSERT_TRUE(server->running()) << server->startError().toStdString();
     server->useInThisProcess();
