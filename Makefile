@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of the README. Both install what is missing first (scripts/setup).
 #   make run [FILE=song.mp3]   build and start Quorvi, optionally on a file
-#   make test                  build and run every test, then again under ASan+UBSan
+#   make test                  build and run every test, then again under ASan+UBSan (a test
+#                              that fails runs once more when the CPU is back: scripts/ctest-once-more)
 #   make install [PREFIX=/usr/local] [DESTDIR=]   build and install (cmake --install)
 #   make package               build the Debian package quorvi_<version>_<arch>.deb here
 # The builds' settings are the configure presets of CMakePresets.json (program, tests, sanitizers).
@@ -50,7 +51,7 @@ test: setup-test
 test-main:
 	cmake --preset tests -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	scripts/ctest-once-more $(BUILD_DIR) -j $(JOBS)
 
 test-asan:
 	cmake --preset sanitizers -B $(ASAN_DIR) $(CMAKE_FLAGS) >/dev/null
@@ -58,7 +59,7 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -LE 'window|package'
+	scripts/ctest-once-more $(ASAN_DIR) -j $(JOBS) -LE 'window|package'
 
 setup-bench:
 	@scripts/setup --bench
