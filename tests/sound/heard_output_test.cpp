@@ -26,7 +26,6 @@ namespace {
 constexpr double kToneAmplitude = 0.3;  // the generated files' peak level
 constexpr double kSilence = 0.002;      // RMS below this counts as silence (-54 dBFS)
 constexpr double kWindowSeconds = 0.005;
-constexpr double kGap = 1e-5;  // the RMS of a gap in the output, digital silence, is below this
 // A test begins once a busy thread gets this share of a CPU, waiting for it at most this long.
 constexpr double kCpuShare = 0.6;
 constexpr int kCpuWaitBoundMs = 60000;
@@ -83,9 +82,9 @@ class HeardOutput : public ::testing::Test {
   // which a gain does not make.
   double settledLevel(double changed, double seconds, const std::function<double(qint64, qint64)>& measure) {
     const qint64 count = samplesOf(seconds);
-    const qint64 block = samplesOf(0.02);
+    const qint64 block = samplesOf(kSoundingBlockSeconds);
     const auto sounding = [&](qint64 from) {
-      return medianOverSoundingBlocks(recorder->samples(), from, count, block, kGap, measure);
+      return medianOverSoundingBlocks(recorder->samples(), from, count, recorder->sampleRate(), measure);
     };
     double newest = 0;
     qint64 measuredTo = 0;

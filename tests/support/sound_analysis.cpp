@@ -32,13 +32,16 @@ double rmsOf(const std::vector<float>& samples, qint64 from, qint64 count) {
   return std::sqrt(sum / double(span.to - span.from));
 }
 
-double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
-                                double silence, const std::function<double(qint64, qint64)>& measure) {
+double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, qint64 count, int sampleRate,
+                                const std::function<double(qint64, qint64)>& measure) {
+  // A gap's samples are zeros; the quietest sound the tests play is far above this.
+  constexpr double kDigitalSilenceRms = 1e-5;
+  const auto block = qint64(kSoundingBlockSeconds * sampleRate);
   const Span span = clip(samples, from, count);
   std::vector<double> values;
   qint64 blocks = 0;
   for (qint64 start = span.from; start + block <= span.to; start += block, ++blocks) {
-    if (rmsOf(samples, start, block) > silence) {
+    if (rmsOf(samples, start, block) > kDigitalSilenceRms) {
       values.push_back(measure(start, block));
     }
   }

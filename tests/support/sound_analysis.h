@@ -10,12 +10,14 @@
 
 // The root mean square of `count` samples from `from`.
 double rmsOf(const std::vector<float>& samples, qint64 from, qint64 count);
-// The median of `measure` over the blocks of `block` samples, of `count` from `from`, that hold
-// sound (RMS above `silence`); 0 when fewer than half of them do, so that the end of a sound
-// before a silence is not taken for the level of the silence. A gap in the output (an underrun
-// of a busy machine) leaves it as it is; a different level of the sound moves it.
-double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, qint64 count, qint64 block,
-                                double silence, const std::function<double(qint64, qint64)>& measure);
+// A level measured on what sounds: the median of `measure` over the blocks of
+// kSoundingBlockSeconds, of `count` samples from `from`, that are not digital silence; 0 when
+// fewer than half of them sound, so that the end of a sound before a silence is not taken for
+// the level of the silence. A gap in the output (an underrun of a busy machine) leaves it as it
+// is; a different level of the sound moves it.
+constexpr double kSoundingBlockSeconds = 0.02;
+double medianOverSoundingBlocks(const std::vector<float>& samples, qint64 from, qint64 count, int sampleRate,
+                                const std::function<double(qint64, qint64)>& measure);
 // The amplitude of the sine component at `frequency` (Goertzel), for a tone's peak amplitude.
 double toneAmplitude(const std::vector<float>& samples, qint64 from, qint64 count, double frequency,
                      int sampleRate);

@@ -49,8 +49,8 @@ TEST(RealWindow, PlaysToTheSoundServer) {
     heard = toneAmplitude(recorder.samples(), end - window, window, kTone, recorder.sampleRate());
   }
   ASSERT_GE(heard, 0.2) << "the tone was never heard";
-  // The window above may have caught the tone's first moments; measure it once it plays on, in
-  // the 20 ms blocks that sound: a busy machine's output has gaps, which are not the level.
+  // The window above may have caught the tone's first moments; measure it once it plays on, on
+  // what sounds: a busy machine's output has gaps, which are not the level.
   clock.restart();
   while (clock.elapsed() < 500) {
     QThread::msleep(20);
@@ -58,7 +58,7 @@ TEST(RealWindow, PlaysToTheSoundServer) {
   }
   const qint64 stretch = 4 * window;
   heard = medianOverSoundingBlocks(recorder.samples(), qint64(recorder.samples().size()) - stretch, stretch,
-                                   recorder.sampleRate() / 50, 1e-5, [&](qint64 from, qint64 n) {
+                                   recorder.sampleRate(), [&](qint64 from, qint64 n) {
                                      return toneAmplitude(recorder.samples(), from, n, kTone,
                                                           recorder.sampleRate());
                                    });
