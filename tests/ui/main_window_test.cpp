@@ -3,9 +3,11 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QFontInfo>
 
 #include "tests/support/window_fixture.h"
 #include "ui/display_panel.h"
+#include "ui/fonts.h"
 #include "ui/player_control.h"
 #include "widgets/bitmap_slider.h"
 #include "widgets/gradient_progress.h"
@@ -139,6 +141,17 @@ TEST(MainWindowLayout, LabelsKeepTheDesignedWidthsOfTheirTexts) {
   f.move(w.Quorvi->geometry().center());
   ASSERT_TRUE(w.Quorvi->hot());
   EXPECT_NEAR(w.Quorvi->width(), 86, 2);
+}
+
+// The start-position box is made apart from the window and moved into it; its digits must stay
+// in their own face and size, not take the window's.
+TEST(MainWindowLayout, StartPositionBoxKeepsItsOwnFontInTheWindow) {
+  WindowFixture f;
+  TMainFenster& w = f.w();
+  const QFont own = skinFontForQtText(QStringLiteral("Terminal"), 11, w.devicePixelRatio());
+  EXPECT_EQ(w.StartEdit->parentWidget(), &w);
+  EXPECT_EQ(w.StartEdit->font(), own);
+  EXPECT_NE(QFontInfo(w.StartEdit->font()).family(), QFontInfo(w.font()).family());
 }
 
 TEST(MouseRouting, PressesReachTheWindowWhereNoEnabledControlTakesThem) {

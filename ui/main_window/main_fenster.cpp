@@ -286,12 +286,17 @@ void TMainFenster::createControls(const Skin& skin) {
   Tamblo->setFit(PictureFit{.center = true});
   Tamblo->setPicture(skin.emblem);
 
-  // Made without a parent and given its font before it joins the window: a line edit lays out
-  // its text as it is made and at each font change, and each font is a font engine that Qt sets
-  // up for its rendering settings. Made inside the window, it would set one up for the window's
-  // font as well, which it never shows.
-  StartEdit = new IntegerEdit(nullptr);
-  StartEdit->setFont(skinFontForQtText(QStringLiteral("Terminal"), 11, devicePixelRatio()));
+  // Made inside a bare widget that carries its font, then moved into the window: a line edit lays
+  // out its text as it is made and at each font change, and each font is a font engine that Qt
+  // sets up for its rendering settings. Made inside the window it would lay out its text in the
+  // window's font, made without a parent in the application's, and then again in its own; this
+  // way it lays it out once. The font is set on the box itself too, so that it stays its own
+  // when the box leaves the carrier.
+  const QFont startEditFont = skinFontForQtText(QStringLiteral("Terminal"), 11, devicePixelRatio());
+  QWidget fontCarrier;
+  fontCarrier.setFont(startEditFont);
+  StartEdit = new IntegerEdit(&fontCarrier);
+  StartEdit->setFont(startEditFont);
   StartEdit->setParent(this);
   StartEdit->setGeometry(kStartEdit);
   StartEdit->setHasMinValue(true);
