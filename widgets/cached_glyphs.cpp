@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // Room either side of a character's cell for a glyph that reaches past it.
@@ -96,21 +98,27 @@ bool CachedGlyphs::draw(QImage& target, int left, int top, const QString& text, 
     return false;
   }
   const QRgb pen = colour.rgb();
+  // Sizes and rows are read once: the loop runs for every pixel of every character, and each
+  // of QImage's accessors is a call into the library.
+  const int targetWidth = target.width();
+  const int targetHeight = target.height();
+  uchar* const targetBits = target.bits();
+  const qsizetype targetStride = target.bytesPerLine();
   int x = left;
   for (const QChar c : text) {
     const Glyph& g = glyph(c);
     const int originX = x - kMargin;
-    for (int y = 0; y < g.mask.height(); ++y) {
-      const int ty = top + y;
-      if (ty < 0 || ty >= target.height()) {
-        continue;
-      }
+    // The mask's columns that land inside the target.
+    const int firstColumn = std::max(0, -originX);
+    const int endColumn = std::min(static_cast<int>(g.mask.width()), targetWidth - originX);
+    const int firstRow = std::max(0, -top);
+    const int endRow = std::min(static_cast<int>(g.mask.height()), targetHeight - top);
+    for (int y = firstRow; y < endRow; ++y) {
       const uchar* mask = g.mask.constScanLine(y);
-      auto* row = reinterpret_cast<QRgb*>(target.scanLine(ty));
-      for (int mx = 0; mx < g.mask.width(); ++mx) {
-        const int tx = originX + mx;
-        if (mask[mx] != 0 && tx >= 0 && tx < target.width()) {
-          row[tx] = pen;
+      auto* row = reinterpret_cast<QRgb*>(targetBits + (top + y) * targetStride);
+      for (int mx = firstColumn; mx < endColumn; ++mx) {
+        if (mask[mx] != 0) {
+          row[originX + mx] = pen;
         }
       }
     }

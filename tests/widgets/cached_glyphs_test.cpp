@@ -10,13 +10,15 @@
 
 namespace {
 
-QImage drawnByQt(const QFont& font, const QString& text, QSize size, QColor colour) {
+// `text` as Qt draws it into a picture of `size`, its left edge at `left` and its top at `top`.
+QImage drawnByQt(const QFont& font, const QString& text, QSize size, QPoint topLeft, QColor colour) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(QColor(30, 60, 200));
   QPainter painter(&image);
   painter.setFont(font);
   painter.setPen(colour);
-  painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignRight | Qt::AlignTop, text);
+  painter.drawText(QRect(topLeft, QSize(QFontMetrics(font).horizontalAdvance(text), size.height())),
+                   Qt::AlignLeft | Qt::AlignTop, text);
   return image;
 }
 
@@ -41,11 +43,19 @@ TEST(CachedGlyphs, DrawsABitmapFaceAsQtDoesAndRefusesSmoothedEdges) {
         continue;
       }
       EXPECT_EQ(*width, QFontMetrics(c.font).horizontalAdvance(text));
-      const QSize size(*width + 5, QFontMetrics(c.font).height());
-      QImage cached(size, QImage::Format_RGB32);
-      cached.fill(QColor(30, 60, 200));
-      ASSERT_TRUE(glyphs.draw(cached, size.width() - *width, 0, text, QColor(128, 0, 128)));
-      EXPECT_EQ(cached, drawnByQt(c.font, text, size, QColor(128, 0, 128))) << text.toStdString();
+      const int height = QFontMetrics(c.font).height();
+      // Inside the picture, and cut off on every side (a label narrower or lower than its text).
+      const struct {
+        QSize size;
+        QPoint topLeft;
+      } places[] = {{{*width + 5, height}, {5, 0}}, {{*width * 2 / 3, height - 2}, {-2, -1}}};
+      for (const auto& place : places) {
+        QImage cached(place.size, QImage::Format_RGB32);
+        cached.fill(QColor(30, 60, 200));
+        ASSERT_TRUE(glyphs.draw(cached, place.topLeft.x(), place.topLeft.y(), text, QColor(128, 0, 128)));
+        EXPECT_EQ(cached, drawnByQt(c.font, text, place.size, place.topLeft, QColor(128, 0, 128)))
+            << text.toStdString() << " at " << place.topLeft.x() << ", " << place.topLeft.y();
+      }
     }
   }
 }
