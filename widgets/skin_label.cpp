@@ -139,7 +139,7 @@ void SkinLabel::setBackgroundColor(const QColor& color) {
 }
 
 void SkinLabel::adjustToText() {
-  if (!autoSize_) {
+  if (!autoSize_ || !fontSettled_) {
     return;
   }
   if (!wordWrap_) {
@@ -170,17 +170,47 @@ void SkinLabel::placeText(QSize textSize) {
   }
 }
 
+bool SkinLabel::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::PolishRequest:
+      // Qt polishes each new widget in its first pass through the event loop, which may come long
+      // before its window is shown (the main window is made before the splash); the label is
+      // polished with its window when that is first shown.
+      return true;
+    case QEvent::Polish:
+      polished_ = true;
+      settleFont();
+      break;
+    default:
+      break;
+  }
+  return SkinControl::event(event);
+}
+
 void SkinLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
-    bitmapFace_ = bitmapFaceOf(font());
-    glyphs_ = CachedGlyphs();
-    if (bitmapFace_.isValid()) {
-      glyphs_.setFont(font());
+    fontSettled_ = false;
+    // Before the label is polished its font may change again (the window sets each label's font
+    // after making it); what the font needs is set up once, as the label is about to be shown.
+    if (polished_) {
+      settleFont();
     }
-    lineHeight_ = QFontMetrics(font()).height();
-    adjustToText();
   }
   SkinControl::changeEvent(event);
+}
+
+void SkinLabel::settleFont() {
+  if (fontSettled_) {
+    return;
+  }
+  fontSettled_ = true;
+  bitmapFace_ = bitmapFaceOf(font());
+  glyphs_ = CachedGlyphs();
+  if (bitmapFace_.isValid()) {
+    glyphs_.setFont(font());
+  }
+  lineHeight_ = QFontMetrics(font()).height();
+  adjustToText();
 }
 
 void SkinLabel::paintEvent(QPaintEvent*) {

@@ -15,7 +15,8 @@
 #include "widgets/skin_control.h"
 
 // The plain text label. With autoSize it takes the size of its text whenever the text or the
-// font changes; right-aligned labels keep their right edge and grow to the left. With wordWrap
+// font changes, from its polish on (Qt polishes it as its window is first shown; the font is
+// measured then); right-aligned labels keep their right edge and grow to the left. With wordWrap
 // the width stays and the height follows the wrapped text. A disabled label draws its text
 // embossed (highlight one pixel right and down, shadow at its place), not in its font colour.
 //
@@ -50,6 +51,7 @@ class SkinLabel : public SkinControl {
   static constexpr QRgb kShadow = 0xa0a0a0u;     // clBtnShadow
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   void routedMouseRelease(Qt::MouseButton button, const QPoint& local) override;
@@ -64,6 +66,9 @@ class SkinLabel : public SkinControl {
   void placeText(QSize textSize);
 
  private:
+  // Looks up the font's face and measures it: a font engine that Qt sets up with fontconfig's
+  // rules, too slow to do for each font set before the window is first shown.
+  void settleFont();
   void drawCaption(QPainter& painter) const;
   // Draws the caption into `frame` from the cached glyphs; false where they cannot.
   bool drawCachedCaption(QImage& frame);
@@ -79,6 +84,8 @@ class SkinLabel : public SkinControl {
   bool wordWrap_ = false;
   bool transparent_ = true;
   bool actsAsButton_ = false;
+  bool polished_ = false;
+  bool fontSettled_ = false;
   BitmapFace bitmapFace_;  // set when the font's face has fixed-size strikes only
   // A bitmap face's glyphs, for a caption that changes many times a second.
   CachedGlyphs glyphs_;

@@ -9,7 +9,7 @@
 #include "ui/skin.h"
 
 WindowFixture::WindowFixture(QStringList arguments, bool withWaveOut,
-                             std::unique_ptr<FileDialogRunner> fileDialog) {
+                             std::unique_ptr<FileDialogRunner> fileDialog, bool polished) {
   auto fakeBackend = std::make_unique<FakeMediaBackend>();
   backend = fakeBackend.get();
   if (!fileDialog) {
@@ -34,6 +34,10 @@ WindowFixture::WindowFixture(QStringList arguments, bool withWaveOut,
   errors = box.get();
   Application::instance()->setErrorBox(std::move(box));
   window = std::make_unique<TMainFenster>(Skin::load(), std::move(services));
+  // Qt polishes a window before it first shows it: the labels take their texts' sizes then.
+  if (polished) {
+    window->ensurePolished();
+  }
   window->quitApplication = [] {};
 }
 

@@ -61,11 +61,12 @@ class RecordingUrlOpener : public UrlOpener {
 // The main window with scripted services: a fake media backend, a scripted dialog, a recording
 // URL opener, one fake wave output and a recording error box. Mouse helpers send real Qt mouse
 // events to the window, so they go through its routing. A test of the real file dialog passes
-// its runner as `fileDialog`; `dialog` is then null.
+// its runner as `fileDialog`; `dialog` is then null. The window is polished, as Qt does before
+// it first shows it, unless `polished` is false (the window as the start-up builds it).
 class WindowFixture {
  public:
   explicit WindowFixture(QStringList arguments = {}, bool withWaveOut = true,
-                         std::unique_ptr<FileDialogRunner> fileDialog = nullptr);
+                         std::unique_ptr<FileDialogRunner> fileDialog = nullptr, bool polished = true);
   ~WindowFixture();
 
   TMainFenster& w() { return *window; }

@@ -100,6 +100,8 @@ TEST(Invent, IsABlackFramelessSplashWithTheEmblemAndTwoLabels) {
   // A splash-screen window gets no task bar entry.
   EXPECT_EQ(invent.windowType(), Qt::SplashScreen);
   EXPECT_EQ(invent.size(), kSplash);
+  // Polished, as before it is first shown: the labels take their texts' sizes then.
+  invent.ensurePolished();
 
   EXPECT_EQ(invent.Tamblo->geometry(), QRect(24, 24, 235, 164));
   EXPECT_EQ(invent.Tamblo->brightness(), 100);

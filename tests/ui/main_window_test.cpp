@@ -154,6 +154,41 @@ TEST(MainWindowLayout, StartPositionBoxKeepsItsOwnFontInTheWindow) {
   EXPECT_NE(QFontInfo(w.StartEdit->font()).family(), QFontInfo(w.font()).family());
 }
 
+// The start-up builds the window before the splash and shows it after. What is slow to set up
+// waits for the window to be polished to be shown: the labels' fonts (each a font engine) and the
+// start-position box (a line edit), which an open on the command line makes earlier as it sets
+// its limit. Qt's own polish of new widgets, in the first pass through the event loop (the
+// splash's), does neither.
+TEST(MainWindowStart, SlowSetUpsWaitForTheWindowToBePolishedOrAnOpenThatNeedsThem) {
+  {
+    WindowFixture f({}, true, nullptr, false);
+    TMainFenster& w = f.w();
+    w.ByteProg->setCaption(QStringLiteral("123456"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.StartEdit, nullptr);
+    EXPECT_EQ(w.ByteProg->geometry(), QRect(428, 130, 6, 8));  // not measured yet
+    w.ensurePolished();
+    EXPECT_EQ(w.ByteProg->x() + w.ByteProg->width(), 434);
+    EXPECT_GT(w.ByteProg->width(), 6 * 5);
+    ASSERT_NE(w.StartEdit, nullptr);
+    EXPECT_TRUE(w.StartEdit->isHidden());
+    EXPECT_EQ(w.StartEdit->accessibleName(), QStringLiteral("Startposition"));
+    EXPECT_EQ(w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).last(), w.StartEdit);  // on top
+    w.ensurePolished();
+    EXPECT_EQ(w.findChildren<IntegerEdit*>().size(), 1);
+  }
+  {
+    WindowFixture f({QStringLiteral("/musik/lied.wav")}, true, nullptr, false);
+    f.backend->lengthMs = 180000;
+    f.run([&] { f.w().FormCreate(); });
+    ASSERT_NE(f.w().StartEdit, nullptr);
+    EXPECT_EQ(f.w().StartEdit->maxValue(), 180000);
+    IntegerEdit* made = f.w().StartEdit;
+    f.w().ensurePolished();
+    EXPECT_EQ(f.w().StartEdit, made);
+  }
+}
+
 TEST(MouseRouting, PressesReachTheWindowWhereNoEnabledControlTakesThem) {
   struct Case {
     const char* where;

@@ -38,6 +38,11 @@ void TMainFenster::InstallAccessibleInterfaces() {
   (void)installed;
 }
 
+// The start-position box is made after the other controls (startEdit()).
+void TMainFenster::NameStartEditForScreenReaders() {
+  StartEdit->setAccessibleName(QStringLiteral("Startposition"));
+}
+
 void TMainFenster::NameControlsForScreenReaders() {
   setAccessibleName(QStringLiteral("Quorvi"));
 
@@ -63,7 +68,6 @@ void TMainFenster::NameControlsForScreenReaders() {
   Slider1->setAccessibleName(QStringLiteral("Position"));
   Slider2->setAccessibleName(QStringLiteral("Lautstärke"));
   Progress->setAccessibleName(QStringLiteral("Fortschritt"));
-  StartEdit->setAccessibleName(QStringLiteral("Startposition"));
   Quorvi->setAccessibleName(QStringLiteral("Quorvi"));
   ByteProg->setAccessibleName(QStringLiteral("Abspielposition in Millisekunden"));
   optBtn->setAccessibleName(QStringLiteral("Optionen"));

@@ -86,7 +86,7 @@ bool clickable(const QWidget* control) {
 
 void TMainFenster::keyPressEvent(QKeyEvent* event) {
   const KeyCommand command = commandOf(*event);
-  if (command == KeyCommand::None || StartEdit->hasFocus()) {
+  if (command == KeyCommand::None || (StartEdit != nullptr && StartEdit->hasFocus())) {
     SkinForm::keyPressEvent(event);
     return;
   }

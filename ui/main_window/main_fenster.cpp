@@ -286,6 +286,28 @@ void TMainFenster::createControls(const Skin& skin) {
   Tamblo->setFit(PictureFit{.center = true});
   Tamblo->setPicture(skin.emblem);
 
+  for (QWidget* windowed : {static_cast<QWidget*>(Slider2), static_cast<QWidget*>(PlayerWindow),
+                            static_cast<QWidget*>(Slider1), static_cast<QWidget*>(Display)}) {
+    windowed->raise();
+  }
+
+  Timer = new QTimer(this);
+  Timer->setTimerType(Qt::PreciseTimer);
+  Timer->setInterval(kTimerInterval);
+
+  OpenDlg.title = QString::fromUtf8(kOpenDialogTitle);
+  OpenDlg.filter = QString::fromUtf8(kOpenDialogFilter);
+  OpenDlg.setFilterIndex(OpenDialog::kAudioFilter);
+  OpenDlg.initialDir = lastOpenFolder();
+  Player.setDisplay(Display);
+
+  TrayIcon = new ::TrayIcon(skin, *trayHost_, this);
+}
+
+IntegerEdit& TMainFenster::startEdit() {
+  if (StartEdit != nullptr) {
+    return *StartEdit;
+  }
   // Made inside a bare widget that carries its font, then moved into the window: a line edit lays
   // out its text as it is made and at each font change, and each font is a font engine that Qt
   // sets up for its rendering settings. Made inside the window it would lay out its text in the
@@ -305,24 +327,19 @@ void TMainFenster::createControls(const Skin& skin) {
   StartEdit->setMaxValue(0);
   StartEdit->setValue(0);
   StartEdit->setVisible(false);
+  // Above every other control, as the last of those with a window of their own.
+  StartEdit->raise();
+  NameStartEditForScreenReaders();
+  return *StartEdit;
+}
 
-  for (QWidget* windowed :
-       {static_cast<QWidget*>(Slider2), static_cast<QWidget*>(PlayerWindow), static_cast<QWidget*>(Slider1),
-        static_cast<QWidget*>(Display), static_cast<QWidget*>(StartEdit)}) {
-    windowed->raise();
+bool TMainFenster::event(QEvent* event) {
+  // Ready before the window first shows; made no earlier unless something needs it (an open on
+  // the command line sets its limit), as the splash waits for the window to be built.
+  if (event->type() == QEvent::Polish) {
+    startEdit();
   }
-
-  Timer = new QTimer(this);
-  Timer->setTimerType(Qt::PreciseTimer);
-  Timer->setInterval(kTimerInterval);
-
-  OpenDlg.title = QString::fromUtf8(kOpenDialogTitle);
-  OpenDlg.filter = QString::fromUtf8(kOpenDialogFilter);
-  OpenDlg.setFilterIndex(OpenDialog::kAudioFilter);
-  OpenDlg.initialDir = lastOpenFolder();
-  Player.setDisplay(Display);
-
-  TrayIcon = new ::TrayIcon(skin, *trayHost_, this);
+  return SkinForm::event(event);
 }
 
 void TMainFenster::connectHandlers() {

@@ -83,7 +83,9 @@ class TMainFenster : public SkinForm {
   DisplayPanel* Display;
   Starfield* Stern;
   PictureImage* Tamblo;
-  IntegerEdit* StartEdit;
+  // Made by startEdit(), which the window's polish (before it is first shown) calls: a line edit
+  // is slow to make and the splash waits for the window to be built. Null until then.
+  IntegerEdit* StartEdit = nullptr;
 
   // --- Components without a window ---
   QTimer* Timer;
@@ -176,6 +178,8 @@ class TMainFenster : public SkinForm {
   PlayerState State() const;
   // A control's stored visibility, whether or not the window itself is on screen.
   static bool Shown(const QWidget* control) { return !control->isHidden(); }
+  // The start-position box, made now if it is not yet.
+  IntegerEdit& startEdit();
 
   // --- User commands (user_commands.cpp) ---
   // What the command line, the keys, the desktop's media controls and a forwarded start ask; each
@@ -231,6 +235,7 @@ class TMainFenster : public SkinForm {
   // Gives every control its German name for screen readers, and marks what the pictures mean:
   // the lit picture of each transport pair, the close label as a button (accessibility.cpp).
   void NameControlsForScreenReaders();
+  void NameStartEditForScreenReaders();
 
   // The close animation: the window's visible region shrinks from both sides in steps of two
   // pixels, one step every 10 ms or more, then the window is hidden.
@@ -249,6 +254,7 @@ class TMainFenster : public SkinForm {
   void formMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;
   void formMouseMove(Qt::KeyboardModifiers mods, int x, int y) override;
   void formMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   // Drops of a local file (file_drop.cpp).
   void dragEnterEvent(QDragEnterEvent* event) override;

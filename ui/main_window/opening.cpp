@@ -104,6 +104,6 @@ void TMainFenster::EnablePlaybackControls() {
 void TMainFenster::ApplyMediaLength() {
   Progress->setMaximum(Player.length());
   Slider1->setMaximum(Player.length());
-  StartEdit->setMaxValue(Player.length());
+  startEdit().setMaxValue(Player.length());
   ByteProg->setHint(totalHint(Player.length()));
 }

@@ -65,7 +65,7 @@ void TMainFenster::SkipBy(qint32 delta) {
 }
 
 void TMainFenster::DotClick() {
-  if (!Shown(StartEdit)) {
+  if (!Shown(&startEdit())) {
     StartEdit->show();
     StartEdit->setValue(toIntegerOrThrow(ByteProg->caption()));
     Player.pause();

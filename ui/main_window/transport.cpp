@@ -31,7 +31,7 @@ void TMainFenster::StarfieldStep() {
 }
 
 void TMainFenster::CommitStartEdit() {
-  if (Shown(StartEdit)) {
+  if (StartEdit != nullptr && Shown(StartEdit)) {
     StartEdit->hide();
     Dot->setState(TPicState::stDefault);
     Player.setFromPosition(StartEdit->value());
