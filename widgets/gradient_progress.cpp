@@ -6,6 +6,7 @@
 
 GradientProgress::GradientProgress(QWidget* parent) : SkinControl(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  core_.setCaptionDrawn(false);
   core_.setFont(font());
   core_.setSize(size());
 }
@@ -58,6 +59,23 @@ void GradientProgress::setTextCentered(bool on) {
 void GradientProgress::setBorderSingle(bool on) {
   syncSize();
   repaintIf(core_.setBorderSingle(on));
+}
+
+bool GradientProgress::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::PolishRequest:
+      // Qt polishes each new widget in its first pass through the event loop, which may come long
+      // before its window is shown (the main window is made before the splash); the bar is
+      // polished with its window when that is first shown.
+      return true;
+    case QEvent::Polish:
+      syncSize();
+      repaintIf(core_.setCaptionDrawn(true));
+      break;
+    default:
+      break;
+  }
+  return SkinControl::event(event);
 }
 
 void GradientProgress::paintEvent(QPaintEvent*) {

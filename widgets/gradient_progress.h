@@ -47,6 +47,8 @@ class GradientProgress : public SkinControl {
   int redrawCount() const { return core_.redrawCount(); }
 
  protected:
+  // The caption is drawn from the bar's polish on (Qt polishes it as its window is first shown).
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;

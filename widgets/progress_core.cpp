@@ -152,6 +152,14 @@ bool ProgressCore::setBorderSingle(bool on) {
   return redraw();
 }
 
+bool ProgressCore::setCaptionDrawn(bool on) {
+  if (on == captionDrawn_) {
+    return false;
+  }
+  captionDrawn_ = on;
+  return redraw();
+}
+
 bool ProgressCore::updateFill() {
   // With an empty range the fill keeps its last value.
   if (maximum_ == minimum_) {
@@ -175,7 +183,7 @@ bool ProgressCore::redraw() {
   }
   drawBlocks();
   if (devicePixelRatio_ == 1.0) {
-    if (!caption_.isEmpty()) {
+    if (captionDrawn_ && !caption_.isEmpty()) {
       drawText(image_);
     }
     drawBorder();
@@ -184,7 +192,7 @@ bool ProgressCore::redraw() {
     const QSize device(qRound(size_.width() * devicePixelRatio_), qRound(size_.height() * devicePixelRatio_));
     deviceImage_ = image_.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     deviceImage_.setDevicePixelRatio(devicePixelRatio_);
-    if (!caption_.isEmpty()) {
+    if (captionDrawn_ && !caption_.isEmpty()) {
       drawText(deviceImage_);
     }
   }

@@ -87,6 +87,9 @@ class ProgressCore {
   // True: three sunken one-pixel frames; false: one frame in color().
   bool setBorderSingle(bool on);
   bool borderSingle() const { return borderSingle_; }
+  // Whether the caption is drawn at all; the widget holds it back until it is about to be shown,
+  // as drawing it first sets up the font (a font engine, with fontconfig's rules).
+  bool setCaptionDrawn(bool on);
 
   const QImage& image() const { return devicePixelRatio_ == 1.0 ? image_ : deviceImage_; }
   // How many times the picture has been drawn; lets tests see that a write changed nothing.
@@ -117,6 +120,7 @@ class ProgressCore {
   bool gradientBlocks_ = true;
   bool textCentered_ = true;
   bool borderSingle_ = true;
+  bool captionDrawn_ = true;
   QImage image_;  // logical pixels
   qreal devicePixelRatio_ = 1.0;
   QImage deviceImage_;  // device pixels, when the ratio is not 1

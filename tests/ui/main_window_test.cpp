@@ -155,10 +155,10 @@ TEST(MainWindowLayout, StartPositionBoxKeepsItsOwnFontInTheWindow) {
 }
 
 // The start-up builds the window before the splash and shows it after. What is slow to set up
-// waits for the window to be polished to be shown: the labels' fonts (each a font engine) and the
-// start-position box (a line edit), which an open on the command line makes earlier as it sets
-// its limit. Qt's own polish of new widgets, in the first pass through the event loop (the
-// splash's), does neither.
+// waits for the window to be polished to be shown: the labels' and the bar's fonts (each a font
+// engine) and the start-position box (a line edit), which an open on the command line makes
+// earlier as it sets its limit. Qt's own polish of new widgets, in the first pass through the
+// event loop (the splash's), does none of it.
 TEST(MainWindowStart, SlowSetUpsWaitForTheWindowToBePolishedOrAnOpenThatNeedsThem) {
   {
     WindowFixture f({}, true, nullptr, false);
@@ -167,7 +167,9 @@ TEST(MainWindowStart, SlowSetUpsWaitForTheWindowToBePolishedOrAnOpenThatNeedsThe
     QCoreApplication::processEvents();
     EXPECT_EQ(w.StartEdit, nullptr);
     EXPECT_EQ(w.ByteProg->geometry(), QRect(428, 130, 6, 8));  // not measured yet
+    const QImage barWithoutCaption = w.Progress->image();
     w.ensurePolished();
+    EXPECT_NE(w.Progress->image(), barWithoutCaption);  // "0:00" drawn now
     EXPECT_EQ(w.ByteProg->x() + w.ByteProg->width(), 434);
     EXPECT_GT(w.ByteProg->width(), 6 * 5);
     ASSERT_NE(w.StartEdit, nullptr);
