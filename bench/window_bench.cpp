@@ -73,7 +73,9 @@ constexpr int kDefaultPasses = 3;
 const QSize kVideoSizes[] = {QSize(320, 240), QSize(1280, 720)};
 constexpr int kTickWaitBoundMs = 15000;
 constexpr int kIdleSeconds = 3;
-constexpr int kStartupPairs = 7;
+// A start takes 20-50 ms and this machine's speed drifts by a third within a minute; with seven
+// pairs one run's ratio ranged from 1.31 to 1.59 for the same build. Fifteen narrow it.
+constexpr int kStartupPairs = 15;
 // "tick" is the Google benchmark above; the others are the goal rows.
 const QStringList kRowGroups = {QStringLiteral("tick"),   QStringLiteral("audio"), QStringLiteral("peers"),
                                 QStringLiteral("memory"), QStringLiteral("video"), QStringLiteral("startup")};
