@@ -230,8 +230,8 @@ bool SkinForm::event(QEvent* event) {
   if (event->type() == QEvent::PolishRequest) {
     // Qt polishes a new window in its first pass through the event loop, shown or not; a form is
     // polished as it is first shown, which Qt does as well. What its controls set up then (the
-    // labels' font engines) stays off the way of a window shown before it: the main window is
-    // made before the splash and comes on screen after it.
+    // labels' and the bar's font engines) stays off the way of a window shown before it: the main
+    // window is made before the splash and comes on screen after it.
     return true;
   }
   if (event->type() == QEvent::ToolTip) {

@@ -62,18 +62,9 @@ void GradientProgress::setBorderSingle(bool on) {
 }
 
 bool GradientProgress::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::PolishRequest:
-      // Qt polishes each new widget in its first pass through the event loop, which may come long
-      // before its window is shown (the main window is made before the splash); the bar is
-      // polished with its window when that is first shown.
-      return true;
-    case QEvent::Polish:
-      syncSize();
-      repaintIf(core_.setCaptionDrawn(true));
-      break;
-    default:
-      break;
+  if (event->type() == QEvent::Polish) {
+    syncSize();
+    repaintIf(core_.setCaptionDrawn(true));
   }
   return SkinControl::event(event);
 }

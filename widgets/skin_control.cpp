@@ -1,9 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/skin_control.h"
 
+#include <QEvent>
+
 SkinControl::SkinControl(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
+}
+
+bool SkinControl::event(QEvent* event) {
+  if (event->type() == QEvent::PolishRequest) {
+    // Qt polishes each new widget in its first pass through the event loop, which may come long
+    // before its window is shown (the main window is made before the splash).
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void SkinControl::setHint(const QString& text) {

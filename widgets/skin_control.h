@@ -10,6 +10,8 @@
 // (WA_TransparentForMouseEvents); the skinned form routes every press, move and release itself
 // (topmost visible, enabled control that accepts the point; disabled ones let presses through to
 // the window) and calls the routed* methods below with points in the control's own coordinates.
+// A control is polished with its window as that is first shown (Qt's earlier polish request, in
+// the first pass through the event loop, goes by): labels and the bar set up their fonts then.
 class SkinControl : public QWidget {
   Q_OBJECT
 
@@ -34,6 +36,9 @@ class SkinControl : public QWidget {
   virtual void routedClick();
   virtual void routedEnter();
   virtual void routedLeave();
+
+ protected:
+  bool event(QEvent* event) override;
 
  Q_SIGNALS:
   // What the control draws changed in a way that can change the window's see-through pixels

@@ -171,18 +171,9 @@ void SkinLabel::placeText(QSize textSize) {
 }
 
 bool SkinLabel::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::PolishRequest:
-      // Qt polishes each new widget in its first pass through the event loop, which may come long
-      // before its window is shown (the main window is made before the splash); the label is
-      // polished with its window when that is first shown.
-      return true;
-    case QEvent::Polish:
-      polished_ = true;
-      settleFont();
-      break;
-    default:
-      break;
+  if (event->type() == QEvent::Polish) {
+    polished_ = true;
+    settleFont();
   }
   return SkinControl::event(event);
 }
