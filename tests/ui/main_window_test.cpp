@@ -172,6 +172,11 @@ TEST(MainWindowStart, SlowSetUpsWaitForTheWindowToBePolishedOrAnOpenThatNeedsThe
     EXPECT_NE(w.Progress->image(), barWithoutCaption);  // "0:00" drawn now
     EXPECT_EQ(w.ByteProg->x() + w.ByteProg->width(), 434);
     EXPECT_GT(w.ByteProg->width(), 6 * 5);
+    // From the polish on, a new font is measured at once.
+    const int smallDigits = w.ByteProg->width();
+    w.ByteProg->setFont(skinFont(QStringLiteral("MS Sans Serif"), 20));
+    EXPECT_GT(w.ByteProg->width(), smallDigits);
+    EXPECT_EQ(w.ByteProg->x() + w.ByteProg->width(), 434);
     ASSERT_NE(w.StartEdit, nullptr);
     EXPECT_TRUE(w.StartEdit->isHidden());
     EXPECT_EQ(w.StartEdit->accessibleName(), QStringLiteral("Startposition"));
