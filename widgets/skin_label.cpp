@@ -172,7 +172,6 @@ void SkinLabel::placeText(QSize textSize) {
 
 bool SkinLabel::event(QEvent* event) {
   if (event->type() == QEvent::Polish) {
-    polished_ = true;
     settleFont();
   }
   return SkinControl::event(event);
@@ -183,7 +182,7 @@ void SkinLabel::changeEvent(QEvent* event) {
     fontSettled_ = false;
     // Before the label is polished its font may change again (the window sets each label's font
     // after making it); what the font needs is set up once, as the label is about to be shown.
-    if (polished_) {
+    if (testAttribute(Qt::WA_WState_Polished)) {
       settleFont();
     }
   }

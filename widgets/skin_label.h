@@ -84,7 +84,6 @@ class SkinLabel : public SkinControl {
   bool wordWrap_ = false;
   bool transparent_ = true;
   bool actsAsButton_ = false;
-  bool polished_ = false;
   bool fontSettled_ = false;
   BitmapFace bitmapFace_;  // set when the font's face has fixed-size strikes only
   // A bitmap face's glyphs, for a caption that changes many times a second.
