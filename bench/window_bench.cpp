@@ -70,6 +70,10 @@ namespace {
 constexpr double kTickMediaSeconds = 60;
 constexpr int kDefaultMeasureSeconds = 10;
 constexpr int kDefaultPasses = 3;
+// The floors that show the least a window can cost that shows the position at each refresh of
+// the screen, with and without the starfield.
+constexpr const char* kCounterPutFloor = "--child-counter-put";
+constexpr const char* kCounterAndStarsPutFloor = "--child-counter-stars-put";
 const QSize kVideoSizes[] = {QSize(320, 240), QSize(1280, 720)};
 constexpr int kTickWaitBoundMs = 15000;
 constexpr int kIdleSeconds = 3;
@@ -329,11 +333,30 @@ GoalLine cpuGoal(const QString& name, const Cost& cost, const QString& reference
           judge(measured, cost.total() <= goal * reference.total())};
 }
 
+// The same goal where a floor measured in the same run may put it out of reach: when the floor
+// itself costs more than the goal allows, no work done better inside the window can meet it, and
+// the verdict says so with the floor's ratio.
+GoalLine cpuGoalOverFloor(const QString& name, const Cost& cost, const QString& referenceName,
+                          const Cost& reference, double goal, const QString& floorName, double floorTotal,
+                          bool valid = true) {
+  GoalLine line = cpuGoal(name, cost, referenceName, reference, goal, valid);
+  if (line.verdict == Verdict::NotMet && floorTotal > goal * reference.total()) {
+    line.verdict = Verdict::BelowFloor;
+    line.goal +=
+        QStringLiteral("; ") + floorName + QStringLiteral(" ") + ratioText(floorTotal, reference.total());
+  }
+  return line;
+}
+
 void videoRows(Run& run, GoalReport& report) {
   std::printf("Video in the panel: CPU over %d s (program + X server), median of %d passes:\n", run.seconds(),
               run.passes());
   const QSize panel = kDisplayArea.size();
   const QString reference = QStringLiteral("mpv --vo=x11 %1x%2").arg(panel.width()).arg(panel.height());
+  const Cost bare = run.bare();
+  const Cost counterFloor = run.child(kCounterPutFloor, true);
+  const bool counterFloorMeasured = bare.ok && counterFloor.ok;
+  const double counterOverBare = counterFloor.total() - bare.total();
   for (const QSize size : kVideoSizes) {
     const QString name = QStringLiteral("%1x%2 H.264, panel").arg(size.width()).arg(size.height());
     if (!run.hasVideo(size)) {
@@ -346,8 +369,13 @@ void videoRows(Run& run, GoalReport& report) {
     printCostRow(qPrintable(name), window.cost, reference, native);
     std::printf("  %-28s peak RSS %.1f MB; mpv %.1f MB%s\n", "", window.cost.peakRssMb, native.peakRssMb,
                 window.pictureMoving ? "" : "; the panel's picture STILL: FAILED");
-    report.add(
-        cpuGoal(QStringLiteral("video ") + name, window.cost, reference, native, 1.0, window.pictureMoving));
+    // The window shows the position every 10 ms besides the picture: what mpv's output costs and
+    // what the counter's floor costs over bare libmpv, together.
+    const double withCounter = counterFloorMeasured ? native.total() + counterOverBare : 0;
+    std::printf("  %-28s mpv's output + the counter floor's cost over bare libmpv: %.2f s = %s\n", "",
+                withCounter, qPrintable(ratioText(withCounter, native.total())));
+    report.add(cpuGoalOverFloor(QStringLiteral("video ") + name, window.cost, reference, native, 1.0,
+                                QStringLiteral("mpv + counter floor"), withCounter, window.pictureMoving));
   }
   // A video from the command line shows at its own size, its top-left corner in the panel.
   const QString ownSizeReference =
@@ -378,6 +406,8 @@ void audioRows(Run& run, GoalReport& report) {
   const Cost plainLabel = run.child("--child-plain-label", true);
   const Cost plainStars = run.child("--child-plain-stars", true);
   const Cost starsPastQt = run.child("--child-stars-past-qt", true);
+  const Cost counterPut = run.child(kCounterPutFloor, true);
+  const Cost counterAndStarsPut = run.child(kCounterAndStarsPutFloor, true);
   const QString bareName = QStringLiteral("bare libmpv");
   std::printf(
       "MP3: CPU over %d s of playback (user+sys; the X server's share counted), median of %d passes:\n",
@@ -393,10 +423,14 @@ void audioRows(Run& run, GoalReport& report) {
   printCostRow("plain Qt window, label", plainLabel, bareName, bare);
   printCostRow("plain Qt window, stars", plainStars, bareName, bare);
   printCostRow("stars past Qt's repaint", starsPastQt, bareName, bare);
+  printCostRow("counter put at each refresh", counterPut, bareName, bare);
+  printCostRow("counter + stars put so", counterAndStarsPut, bareName, bare);
   std::printf("  peak RSS: Qt timer %.1f MB, plain Qt window with stars %.1f MB\n", qtTimer.peakRssMb,
               plainStars.peakRssMb);
 
-  report.add(cpuGoal(QStringLiteral("MP3 command line vs bare libmpv"), plain.cost, bareName, bare, 2.5));
+  report.add(cpuGoalOverFloor(QStringLiteral("MP3 command line vs bare libmpv"), plain.cost, bareName, bare,
+                              2.5, QStringLiteral("counter-put floor"),
+                              counterPut.ok ? counterPut.total() : 0));
   // Beside bare libmpv, the command line's ratio against the two floors' ratios.
   const bool floorsMeasured = plain.cost.ok && bare.ok && bare.total() > 0;
   const QString plainRatio = ratioText(plain.cost.total(), bare.total()) + QStringLiteral(" bare");
@@ -410,15 +444,18 @@ void audioRows(Run& run, GoalReport& report) {
                   QStringLiteral(" bare"),
               QStringLiteral("below it"),
               judge(floorsMeasured && plainLabel.ok, plain.cost.total() < plainLabel.total())});
-  report.add(cpuGoal(stars.starsMoving ? QStringLiteral("MP3 starfield vs bare libmpv")
-                                       : QStringLiteral("MP3 starfield (STILL) vs bare libmpv"),
-                     stars.cost, bareName, bare, 3.5, stars.starsMoving));
+  report.add(cpuGoalOverFloor(stars.starsMoving ? QStringLiteral("MP3 starfield vs bare libmpv")
+                                                : QStringLiteral("MP3 starfield (STILL) vs bare libmpv"),
+                              stars.cost, bareName, bare, 3.5, QStringLiteral("counter+stars floor"),
+                              counterAndStarsPut.ok ? counterAndStarsPut.total() : 0, stars.starsMoving));
 }
 
 void peerRows(Run& run, GoalReport& report) {
   const ProgramCost plain = run.commandLine();
   const ProgramCost stars = run.starfield();
   const double quorviRss = std::max(plain.cost.peakRssMb, stars.cost.peakRssMb);
+  const Cost counterPut = run.child(kCounterPutFloor, true);
+  const Cost counterAndStarsPut = run.child(kCounterAndStarsPutFloor, true);
   const struct {
     const char* name;
     const char* label;
@@ -448,8 +485,12 @@ void peerRows(Run& run, GoalReport& report) {
                 qPrintable(cost.playedText), played ? "" : "   FAILED: it did not play");
     printCostRow("  MP3, command line", plain.cost, name, cost.cost);
     printCostRow("  MP3, starfield", stars.cost, name, cost.cost);
-    report.add(cpuGoal(goalNames[0], plain.cost, name, cost.cost, peer.goal, played));
-    report.add(cpuGoal(goalNames[1], stars.cost, name, cost.cost, peer.goal, played && stars.starsMoving));
+    report.add(cpuGoalOverFloor(goalNames[0], plain.cost, name, cost.cost, peer.goal,
+                                QStringLiteral("counter-put floor"), counterPut.ok ? counterPut.total() : 0,
+                                played));
+    report.add(cpuGoalOverFloor(
+        goalNames[1], stars.cost, name, cost.cost, peer.goal, QStringLiteral("counter+stars floor"),
+        counterAndStarsPut.ok ? counterAndStarsPut.total() : 0, played && stars.starsMoving));
     report.add({goalNames[2], megabytes(quorviRss),
                 name + QStringLiteral(" ") + megabytes(cost.cost.peakRssMb), QStringLiteral("below it"),
                 judge(played && plain.cost.ok && stars.cost.ok, quorviRss < cost.cost.peakRssMb)});
@@ -553,6 +594,13 @@ void compareWithReferences(const QString& program, int seconds, int passes, cons
       pass.peer(measureAudacious);
       pass.peer(measureQmmp);
     }
+    if (audio || peers || video) {
+      // The least a counter shown at each refresh costs: what puts the goals out of reach or not.
+      pass.child(kCounterPutFloor, true);
+      if (audio || peers) {
+        pass.child(kCounterAndStarsPutFloor, true);
+      }
+    }
     if (audio) {
       pass.child("--child-sleep-loop", false);
       for (const char* floor :
@@ -564,6 +612,7 @@ void compareWithReferences(const QString& program, int seconds, int passes, cons
       pass.child("--child-qt-player", true);
     }
     if (video) {
+      pass.bare();
       for (const QSize size : kVideoSizes) {
         pass.video(size);
         pass.mpvX11(size);
@@ -609,6 +658,8 @@ std::optional<int> runChild(int argc, char** argv) {
     int (*play)(int, char**, const char*);
   } qtFloors[] = {{"--child-qt-player", playWithQtApplicationOnly},
                   {"--child-qt-timer", playWithQtTimer},
+                  {"--child-counter-put", playWithCounterPut},
+                  {"--child-counter-stars-put", playWithCounterAndStarsPut},
                   {"--child-plain-label", playWithPlainLabelWindow},
                   {"--child-plain-stars", playWithPlainStarWindow},
                   {"--child-stars-past-qt", playWithStarsPastQt}};

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <ctime>
 #include <optional>
 
@@ -33,9 +34,14 @@ class StarArea : public QWidget {
     stars_.setSize(size());
   }
 
-  // The next frame, repainted through Qt or put into the window past its repaint.
-  void step(bool pastQt) {
+  // The next frame, repainted through Qt or put into the window past its repaint; with
+  // `onlyWhenDue`, put only when the screen has refreshed since the last put (the stars move on
+  // every tick all the same).
+  void step(bool pastQt, bool onlyWhenDue = false) {
     stars_.makeFrame();
+    if (onlyWhenDue && !DirectFrame::due(heldSince_)) {
+      return;
+    }
     if (!pastQt || !direct_.put(stars_.frame())) {
       update();
     }
@@ -50,6 +56,64 @@ class StarArea : public QWidget {
  private:
   StarfieldCore stars_;
   DirectFrame direct_;
+  std::optional<std::chrono::steady_clock::time_point> heldSince_;
+};
+
+// The least a counter shown at each refresh of the screen costs, before any text is laid out or
+// drawn: a 54 x 14 area at the label's place gets pixels that change with the position and is put
+// past Qt's repaint, at most once per refresh (as the window's counter and starfield are).
+class CounterPutView : public QWidget {
+ public:
+  explicit CounterPutView(bool withStars)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+        counter_(new CounterArea(this)),
+        stars_(withStars ? new StarArea(this) : nullptr) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(443, 243);
+  }
+
+  void tick(qint64 position) {
+    counter_->step(position);
+    if (stars_ != nullptr) {
+      stars_->step(true, true);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkGray); }
+
+ private:
+  class CounterArea : public QWidget {
+   public:
+    explicit CounterArea(QWidget* parent)
+        : QWidget(parent), picture_(kArea.size(), QImage::Format_RGB32), direct_(this) {
+      setAttribute(Qt::WA_OpaquePaintEvent);
+      setGeometry(kArea);
+      picture_.fill(Qt::black);
+    }
+
+    void step(qint64 position) {
+      if (!DirectFrame::due(heldSince_)) {
+        return;
+      }
+      picture_.fill(QColor::fromRgb(0xff000000u | static_cast<quint32>(position & 0xffffff)));
+      if (!direct_.put(picture_)) {
+        update();
+      }
+    }
+
+   protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
+
+   private:
+    static constexpr QRect kArea{380, 225, 54, 14};
+    QImage picture_;
+    DirectFrame direct_;
+    std::optional<std::chrono::steady_clock::time_point> heldSince_;
+  };
+
+  CounterArea* counter_;
+  StarArea* stars_;
 };
 
 // A window with the position label and, when asked, the starfield area, painted the plain way.
@@ -90,7 +154,15 @@ class PlainView : public QWidget {
   QString label_;
 };
 
-enum class Shown { NoTimer, Nothing, Label, LabelAndStars, LabelAndStarsPastQt };
+enum class Shown {
+  NoTimer,
+  Nothing,
+  Label,
+  LabelAndStars,
+  LabelAndStarsPastQt,
+  CounterPut,
+  CounterAndStarsPut
+};
 
 int playWithTimer(int argc, char** argv, const char* file, Shown shown) {
   QApplication app(argc, argv);
@@ -100,7 +172,11 @@ int playWithTimer(int argc, char** argv, const char* file, Shown shown) {
   }
   // Without a window no widget is made at all.
   std::optional<PlainView> view;
-  if (shown != Shown::NoTimer && shown != Shown::Nothing) {
+  std::optional<CounterPutView> putView;
+  if (shown == Shown::CounterPut || shown == Shown::CounterAndStarsPut) {
+    putView.emplace(shown == Shown::CounterAndStarsPut);
+    putView->show();
+  } else if (shown != Shown::NoTimer && shown != Shown::Nothing) {
     view.emplace(shown == Shown::LabelAndStars || shown == Shown::LabelAndStarsPastQt,
                  shown == Shown::LabelAndStarsPastQt);
     view->show();
@@ -112,6 +188,9 @@ int playWithTimer(int argc, char** argv, const char* file, Shown shown) {
     const qint64 position = positionMs(mpv);
     if (view) {
       view->tick(position);
+    }
+    if (putView) {
+      putView->tick(position);
     }
   });
   if (shown != Shown::NoTimer) {
@@ -160,4 +239,12 @@ int playWithPlainStarWindow(int argc, char** argv, const char* file) {
 
 int playWithStarsPastQt(int argc, char** argv, const char* file) {
   return playWithTimer(argc, argv, file, Shown::LabelAndStarsPastQt);
+}
+
+int playWithCounterPut(int argc, char** argv, const char* file) {
+  return playWithTimer(argc, argv, file, Shown::CounterPut);
+}
+
+int playWithCounterAndStarsPut(int argc, char** argv, const char* file) {
+  return playWithTimer(argc, argv, file, Shown::CounterAndStarsPut);
 }

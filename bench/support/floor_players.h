@@ -28,3 +28,13 @@ int playWithPlainStarWindow(int argc, char** argv, const char* file);
 // tick, past Qt's repaint and backing store (DirectFrame, as the main window's starfield does):
 // the least an animated 156 x 116 area can cost through the X server.
 int playWithStarsPastQt(int argc, char** argv, const char* file);
+
+// The least a counter shown at each refresh of the screen can cost: the same timer driving a
+// frameless 443 x 243 window whose 54 x 14 counter area gets pixels that change with the position
+// (no text laid out or drawn) and is put past Qt's repaint at most once per refresh (DirectFrame,
+// as the main window's counter is).
+int playWithCounterPut(int argc, char** argv, const char* file);
+
+// The same with the 156 x 116 starfield area: its stars move every tick, and its frame is put
+// past Qt's repaint at most once per refresh, as the main window's starfield is.
+int playWithCounterAndStarsPut(int argc, char** argv, const char* file);

@@ -17,6 +17,8 @@ const char* verdictText(Verdict verdict) {
       return "skipped (not installed)";
     case Verdict::ReportedOnly:
       return "reported (no goal)";
+    case Verdict::BelowFloor:
+      return "NOT met, out of reach (the floor is above the goal)";
   }
   return "";
 }
