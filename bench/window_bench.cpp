@@ -417,7 +417,7 @@ void audioRows(Run& run, GoalReport& report) {
                bare);
   std::printf("  peak RSS: command line %.1f MB, starfield %.1f MB, bare libmpv %.1f MB\n",
               plain.cost.peakRssMb, stars.cost.peakRssMb, bare.peakRssMb);
-  std::printf("Floors in the same run (no Quorvi code; what showing the position every 10 ms costs):\n");
+  std::printf("Floors in the same run (not the window; what showing the position every 10 ms costs):\n");
   printCostRow("10 ms sleep + position", sleepLoop, bareName, bare);
   printCostRow("Qt 10 ms timer + position", qtTimer, bareName, bare);
   printCostRow("plain Qt window, label", plainLabel, bareName, bare);

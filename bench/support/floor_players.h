@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What any program pays that shows a playing file's position every 10 ms, before any work of
-// Quorvi's own: the floors the window's playback costs are judged against. Each plays `file` as
-// playBare() does and runs until it is ended.
+// What any program pays that shows a playing file's position every 10 ms, before the work of
+// Quorvi's window: the floors the window's playback costs are judged against. The floors that put
+// pictures past Qt's repaint borrow the window's direct put and star arithmetic, to show what
+// those cost at the least. Each plays `file` as playBare() does and runs until it is ended.
 
 // No event loop: the thread sleeps to each 10 ms period and reads the position once.
 int playWithSleepLoop(const char* file);
