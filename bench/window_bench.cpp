@@ -341,7 +341,7 @@ GoalLine cpuGoalOverFloor(const QString& name, const Cost& cost, const QString& 
                           bool valid = true) {
   GoalLine line = cpuGoal(name, cost, referenceName, reference, goal, valid);
   if (line.verdict == Verdict::NotMet && floorTotal > goal * reference.total()) {
-    line.verdict = Verdict::BelowFloor;
+    line.verdict = Verdict::OutOfReach;
     line.goal +=
         QStringLiteral("; ") + floorName + QStringLiteral(" ") + ratioText(floorTotal, reference.total());
   }

@@ -17,7 +17,7 @@ const char* verdictText(Verdict verdict) {
       return "skipped (not installed)";
     case Verdict::ReportedOnly:
       return "reported (no goal)";
-    case Verdict::BelowFloor:
+    case Verdict::OutOfReach:
       return "NOT met, out of reach (the floor is above the goal)";
   }
   return "";

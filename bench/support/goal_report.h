@@ -13,7 +13,7 @@ enum class Verdict {
   Failed,        // the figure or its reference could not be measured, or a peer did not play
   Skipped,       // the reference program is not installed
   ReportedOnly,  // a figure without a goal
-  BelowFloor     // not met, and a floor of the same run costs more than the goal allows (the
+  OutOfReach     // not met, and a floor of the same run costs more than the goal allows (the
                  // goal column names it)
 };
 
