@@ -333,6 +333,11 @@ GoalLine cpuGoal(const QString& name, const Cost& cost, const QString& reference
           judge(measured, cost.total() <= goal * reference.total())};
 }
 
+// A floor's total for cpuGoalOverFloor: 0 (it puts nothing out of reach) when it was not measured.
+double measuredTotal(const Cost& floor) {
+  return floor.ok ? floor.total() : 0;
+}
+
 // The same goal where a floor measured in the same run may put it out of reach: when the floor
 // itself costs more than the goal allows, no work done better inside the window can meet it, and
 // the verdict says so with the floor's ratio.
@@ -429,8 +434,7 @@ void audioRows(Run& run, GoalReport& report) {
               plainStars.peakRssMb);
 
   report.add(cpuGoalOverFloor(QStringLiteral("MP3 command line vs bare libmpv"), plain.cost, bareName, bare,
-                              2.5, QStringLiteral("counter-put floor"),
-                              counterPut.ok ? counterPut.total() : 0));
+                              2.5, QStringLiteral("counter-put floor"), measuredTotal(counterPut)));
   // Beside bare libmpv, the command line's ratio against the two floors' ratios.
   const bool floorsMeasured = plain.cost.ok && bare.ok && bare.total() > 0;
   const QString plainRatio = ratioText(plain.cost.total(), bare.total()) + QStringLiteral(" bare");
@@ -447,7 +451,7 @@ void audioRows(Run& run, GoalReport& report) {
   report.add(cpuGoalOverFloor(stars.starsMoving ? QStringLiteral("MP3 starfield vs bare libmpv")
                                                 : QStringLiteral("MP3 starfield (STILL) vs bare libmpv"),
                               stars.cost, bareName, bare, 3.5, QStringLiteral("counter+stars floor"),
-                              counterAndStarsPut.ok ? counterAndStarsPut.total() : 0, stars.starsMoving));
+                              measuredTotal(counterAndStarsPut), stars.starsMoving));
 }
 
 void peerRows(Run& run, GoalReport& report) {
@@ -486,11 +490,10 @@ void peerRows(Run& run, GoalReport& report) {
     printCostRow("  MP3, command line", plain.cost, name, cost.cost);
     printCostRow("  MP3, starfield", stars.cost, name, cost.cost);
     report.add(cpuGoalOverFloor(goalNames[0], plain.cost, name, cost.cost, peer.goal,
-                                QStringLiteral("counter-put floor"), counterPut.ok ? counterPut.total() : 0,
-                                played));
-    report.add(cpuGoalOverFloor(
-        goalNames[1], stars.cost, name, cost.cost, peer.goal, QStringLiteral("counter+stars floor"),
-        counterAndStarsPut.ok ? counterAndStarsPut.total() : 0, played && stars.starsMoving));
+                                QStringLiteral("counter-put floor"), measuredTotal(counterPut), played));
+    report.add(cpuGoalOverFloor(goalNames[1], stars.cost, name, cost.cost, peer.goal,
+                                QStringLiteral("counter+stars floor"), measuredTotal(counterAndStarsPut),
+                                played && stars.starsMoving));
     report.add({goalNames[2], megabytes(quorviRss),
                 name + QStringLiteral(" ") + megabytes(cost.cost.peakRssMb), QStringLiteral("below it"),
                 judge(played && plain.cost.ok && stars.cost.ok, quorviRss < cost.cost.peakRssMb)});
@@ -658,8 +661,8 @@ std::optional<int> runChild(int argc, char** argv) {
     int (*play)(int, char**, const char*);
   } qtFloors[] = {{"--child-qt-player", playWithQtApplicationOnly},
                   {"--child-qt-timer", playWithQtTimer},
-                  {"--child-counter-put", playWithCounterPut},
-                  {"--child-counter-stars-put", playWithCounterAndStarsPut},
+                  {kCounterPutFloor, playWithCounterPut},
+                  {kCounterAndStarsPutFloor, playWithCounterAndStarsPut},
                   {"--child-plain-label", playWithPlainLabelWindow},
                   {"--child-plain-stars", playWithPlainStarWindow},
                   {"--child-stars-past-qt", playWithStarsPastQt}};
